@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for N seconds
+# (first argument, default 30). Fails on any crash, leak or timeout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_PER_TARGET=${1:-30}
+BUILD=build/fuzz
+
+if ! ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then exit 0; fi
+
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFISC_BUILD_FUZZ=ON -DFISC_BUILD_TESTS=OFF -DFISC_BUILD_BENCH=OFF -DFISC_BUILD_GUI=OFF
+cmake --build "$BUILD" -j "$(nproc)"
+
+for src in fuzz/*_fuzz.cpp; do
+  name=$(basename "$src" .cpp)
+  corpus="fuzz/corpus/${name%_fuzz}"
+  work="$BUILD/corpus-$name"
+  mkdir -p "$work"
+  echo "== $name (${SECONDS_PER_TARGET}s)"
+  args=("$work")
+  [ -d "$corpus" ] && args+=("$corpus")
+  "$BUILD/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "${args[@]}" 2>&1 | tail -n 12
+done

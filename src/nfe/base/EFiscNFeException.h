@@ -1,0 +1,21 @@
+#pragma once
+// Errors raised by the NF-e library itself. Messages are Portuguese and are
+// shown to the user as they stand.
+#include <stdexcept>
+#include <string>
+
+namespace fisc {
+
+class EFiscNFeException : public std::runtime_error {
+ public:
+  explicit EFiscNFeException(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// A text that does not convert to a number, date or time. Readers let it
+// propagate to the caller, which decides whether the document is unusable.
+class EConvertError : public std::runtime_error {
+ public:
+  explicit EConvertError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+}  // namespace fisc

@@ -1,0 +1,14 @@
+// fiscnfe: command-line inspector for NF-e files, keys and service answers.
+#include <exception>
+#include <iostream>
+
+#include "tools/fiscnfe/Commands.h"
+
+int main(int argc, char** argv) {
+  try {
+    return fisc::tools::Dispatch(fisc::tools::Args(argv + 1, argv + argc), std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "fiscnfe: " << e.what() << "\n";
+    return 1;
+  }
+}
