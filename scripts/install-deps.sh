@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation poppler-utils qpdf python3 libxml2-utils
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
+  locales
 )
 
 missing=()
@@ -20,7 +21,18 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# A comma-decimal locale, for the tests that check results never follow
+# LANG/LC_ALL. Root only: a developer without it just sees those tests skip.
+ensure_locale() {
+  if [ "$(id -u)" -eq 0 ] && ! locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then
+    sed -i 's/^# *\(pt_BR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null || true
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_locale
   exit 0
 fi
 
@@ -29,3 +41,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Instalando pacotes: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_locale
