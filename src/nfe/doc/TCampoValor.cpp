@@ -1,0 +1,214 @@
+#include "nfe/doc/TCampoValor.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "nfe/base/EFiscNFeException.h"
+
+namespace fisc {
+namespace {
+
+bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Aparar(std::string_view s) {
+  while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
+  while (!s.empty() && EhBranco(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EhDigito(char c) { return c >= '0' && c <= '9'; }
+
+void Anexar2(std::string& s, int v) {
+  s += static_cast<char>('0' + v / 10 % 10);
+  s += static_cast<char>('0' + v % 10);
+}
+
+std::string DataHoraParaTexto(TDateTime v) {
+  if (v == 0 || !std::isfinite(v)) return {};
+  std::string s;
+  const bool temData = std::trunc(v) != 0;
+  const TimeFields t = DecodeTime(v);
+  const bool temHora = t.hour != 0 || t.minute != 0 || t.second != 0;
+  if (temData) {
+    const DateFields d = DecodeDate(v);
+    Anexar2(s, d.day);
+    s += '/';
+    Anexar2(s, d.month);
+    s += '/';
+    s += std::to_string(d.year);
+  }
+  if (temHora) {
+    if (temData) s += ' ';
+    Anexar2(s, t.hour);
+    s += ':';
+    Anexar2(s, t.minute);
+    s += ':';
+    Anexar2(s, t.second);
+  }
+  return s;
+}
+
+std::string DecimalParaTexto(double v) {
+  if (v == 0) return "0";  // also drops the sign of -0
+  // Fixed notation, shortest digits that read back the same value: the form
+  // a person writes ("1000000", not "1e+06").
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return "0";  // NaN/inf never come from a reader
+  return std::string(buf, r.ptr);
+}
+
+[[noreturn]] void ErroInteiro(const std::string& texto) {
+  throw EConvertError("'" + texto + "' não é um valor inteiro válido");
+}
+
+}  // namespace
+
+std::optional<double> TextoParaDecimal(std::string_view texto) {
+  std::string_view s = Aparar(texto);
+  // Validate the whole text first: from_chars alone would accept "inf",
+  // "nan" and stop silently at the first stray character.
+  size_t i = 0;
+  bool negativo = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
+  const size_t inicio = i;
+  size_t digitos = 0;
+  while (i < s.size() && EhDigito(s[i])) ++i, ++digitos;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && EhDigito(s[i])) ++i, ++digitos;
+  }
+  if (digitos == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = 0;
+    while (i < s.size() && EhDigito(s[i])) ++i, ++exp;
+    if (exp == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  double v = 0;
+  auto r = std::from_chars(s.data() + inicio, s.data() + s.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+  return negativo ? -v : v;
+}
+
+std::optional<int32_t> TextoParaInteiro(std::string_view texto) {
+  std::string_view s = Aparar(texto);
+  bool negativo = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negativo = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  int64_t v = 0;
+  for (char c : s) {
+    if (!EhDigito(c)) return std::nullopt;
+    v = v * 10 + (c - '0');
+    if (v > int64_t{1} << 31) return std::nullopt;
+  }
+  if (negativo) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+TCampoValor TCampoValor::Texto(std::string texto) {
+  TCampoValor v;
+  v.FTexto = std::move(texto);
+  return v;
+}
+
+TCampoValor TCampoValor::Inteiro(int32_t valor) {
+  TCampoValor v;
+  v.FTipo = tvInteiro;
+  v.FInteiro = valor;
+  return v;
+}
+
+TCampoValor TCampoValor::Decimal(double valor) {
+  TCampoValor v;
+  v.FTipo = tvDecimal;
+  v.FNumero = valor;
+  return v;
+}
+
+TCampoValor TCampoValor::DataHora(TDateTime valor) {
+  TCampoValor v;
+  v.FTipo = tvDataHora;
+  v.FNumero = valor;
+  return v;
+}
+
+std::string TCampoValor::AsString() const& {
+  switch (FTipo) {
+    case tvTexto:
+      return FTexto;
+    case tvInteiro:
+      return std::to_string(FInteiro);
+    case tvDecimal:
+      return DecimalParaTexto(FNumero);
+    case tvDataHora:
+      return DataHoraParaTexto(FNumero);
+  }
+  return {};
+}
+
+std::string TCampoValor::AsString() && {
+  if (FTipo == tvTexto) return std::move(FTexto);
+  return std::as_const(*this).AsString();
+}
+
+int32_t TCampoValor::AsInteger() const {
+  switch (FTipo) {
+    case tvInteiro:
+      return FInteiro;
+    case tvTexto: {
+      auto v = TextoParaInteiro(FTexto);
+      if (!v) ErroInteiro(FTexto);
+      return *v;
+    }
+    case tvDecimal:
+    case tvDataHora: {
+      const double r = std::nearbyint(FNumero);
+      if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
+        ErroInteiro(AsString());
+      return static_cast<int32_t>(r);
+    }
+  }
+  return 0;
+}
+
+double TCampoValor::AsFloat() const {
+  switch (FTipo) {
+    case tvInteiro:
+      return FInteiro;
+    case tvTexto: {
+      auto v = TextoParaDecimal(FTexto);
+      if (!v) throw EConvertError("'" + FTexto + "' não é um valor numérico válido");
+      return *v;
+    }
+    case tvDecimal:
+    case tvDataHora:
+      return FNumero;
+  }
+  return 0;
+}
+
+Currency TCampoValor::AsCurrency() const { return Currency::FromDouble(AsFloat()); }
+
+TDateTime TCampoValor::AsDateTime() const {
+  switch (FTipo) {
+    case tvInteiro:
+      return FInteiro;
+    case tvTexto:
+      throw EConvertError("'" + FTexto + "' não é uma data válida");
+    case tvDecimal:
+    case tvDataHora:
+      return FNumero;
+  }
+  return 0;
+}
+
+}  // namespace fisc
