@@ -10,7 +10,9 @@ if ! ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then exit 0; fi
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFISC_BUILD_FUZZ=ON -DFISC_BUILD_TESTS=OFF -DFISC_BUILD_BENCH=OFF -DFISC_BUILD_GUI=OFF
-cmake --build "$BUILD" -j "$(nproc)"
+targets=()
+for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
 
 for src in fuzz/*_fuzz.cpp; do
   name=$(basename "$src" .cpp)
