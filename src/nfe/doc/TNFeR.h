@@ -1,0 +1,71 @@
+#pragma once
+// TNFeR: reads the text of one NF-e (a bare NFe, or a processed nfeProc
+// with its protNFe) into a TNFe, by cutting the groups of the layout by name
+// and reading each field by tag (TLeitor). Layouts 2.00 and 3.10 are read as
+// published; later layouts (3.00 of NFC-e, 4.00) by the rules of 3.10, plus
+// the 4.00 payment details (detPag), one payment each.
+//
+// Usage:
+//   TNFe nfe;
+//   TNFeR r(nfe);
+//   r.Leitor.SetArquivo(texto);  // UTF-8
+//   r.LerXml();
+//
+// Nothing is validated: absent groups and fields keep the model's defaults,
+// unknown codes give the first value of their enumeration, unknown elements
+// are ignored. Reading stops with an exception only when
+//  - there is no Id attribute, or it has no quotes: EFiscNFeException
+//    "Não encontrei inicio do URI: Id=" / "...: aspas inicial" /
+//    "...: aspas final";
+//  - the version of infNFe, an item's nItem, the cMunFG of retTransp or the
+//    dia of forDia is not a number, or a date or time is malformed:
+//    EConvertError.
+// What was read before the error stays in the model.
+//
+// Reading costs time linear in the size of the text.
+#include "nfe/doc/TLeitor.h"
+#include "nfe/doc/dfeNFe.h"
+#include "nfe/doc/dfeTipos.h"
+
+namespace fisc {
+
+class TNFeR {
+ public:
+  // Binds the reader to the model to fill, which must be fresh: the reader
+  // appends to its collections and never clears them. The model is not
+  // owned and must outlive the reader.
+  explicit TNFeR(TNFe& AOwner) : NFe(AOwner) {}
+
+  TLeitor Leitor;  // holds the document text (SetArquivo)
+  TNFe& NFe;
+  TdfeSchema schema = TsPL005c;  // kept for callers; reading does not use it
+
+  // Reads Leitor.Arquivo() into NFe; true when it completes (failures
+  // throw, see above).
+  bool LerXml();
+
+ private:
+  bool Versao3() const { return NFe.infNFe.Versao() >= 3; }
+
+  void LerIdentificacao();
+  void LerIde();
+  void LerEmitente();
+  void LerDestinatario();
+  void LerLocais();
+  void LerItens();
+  void LerItem(TLeitor& L, TDetCollectionItem& Det);
+  void LerProduto(TLeitor& L, TProd& Prod);
+  void LerImposto(TLeitor& L, TDetCollectionItem& Det);
+  void LerICMS(TLeitor& L, TICMS& ICMS);
+  void LerTotal();
+  void LerTransporte();
+  void LerCobranca();
+  void LerPagamentos();
+  void LerInfAdic();
+  void LerExportaCompraCana();
+  void LerAssinaturaProtocolo();
+
+  char FAspas = '"';  // the quote character of the document
+};
+
+}  // namespace fisc

@@ -1,0 +1,77 @@
+#pragma once
+// Field readers shared by the parts of the NF-e reader (TNFeR.cpp and
+// TNFeRItens.cpp): one line per model field keeps the mapping readable.
+// Internal to the reader.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "nfe/base/Currency.h"
+#include "nfe/base/DateTime.h"
+#include "nfe/doc/TLeitor.h"
+#include "nfe/doc/dfeConversao.h"
+
+namespace fisc::nfer {
+
+inline std::string Str(const TLeitor& L, std::string_view tag) {
+  return L.rCampo(tcStr, tag).AsString();
+}
+inline std::string Esp(const TLeitor& L, std::string_view tag) {
+  return L.rCampo(tcEsp, tag).AsString();
+}
+inline int Int(const TLeitor& L, std::string_view tag) { return L.rCampo(tcInt, tag).AsInteger(); }
+// Most money fields of an item are absent (0): skip the decimal rounding
+// for them, which is the costly part of the conversion.
+inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  const double v = L.rCampo(tipo, tag).AsFloat();
+  return v == 0 ? Currency() : Currency::FromDouble(v);
+}
+inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  return L.rCampo(tipo, tag).AsFloat();
+}
+inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  return L.rCampo(tipo, tag).AsDateTime();
+}
+
+// A coded field: its text through the enumeration's code table. Unknown or
+// absent codes give the table's first value.
+template <class E>
+E Cod(const TLeitor& L, std::string_view tag) {
+  return DeCodigo<E>(Str(L, tag));
+}
+// A coded field whose text is first taken as a number and written back
+// (CSOSN "0101" is 101, tpViaTransp "01" is 1, indTot "1.00" is 1).
+template <class E>
+E CodNumerico(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  return DeCodigo<E>(L.rCampo(tipo, tag).AsString());
+}
+
+inline char Maiuscula(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char Minuscula(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// First position of `agulha` (lower case) in `texto` at or after `de`,
+// comparing the text as if it were lower-cased (ASCII only).
+inline std::size_t AchaSemCaixa(std::string_view texto, std::string_view agulha, std::size_t de) {
+  if (agulha.empty() || texto.size() < agulha.size()) return std::string_view::npos;
+  for (std::size_t i = de; i + agulha.size() <= texto.size(); ++i) {
+    std::size_t k = 0;
+    while (k < agulha.size() && Minuscula(texto[i + k]) == agulha[k]) ++k;
+    if (k == agulha.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+inline std::string_view Apara(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+inline constexpr std::string_view kInicioItem = "<det nItem=";
+inline constexpr std::string_view kFimItem = "</det>";
+
+}  // namespace fisc::nfer

@@ -1,0 +1,351 @@
+// The items of an NF-e (det): products, their specific groups and taxes.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "nfe/doc/TCampoValor.h"
+#include "nfe/doc/TNFeR.h"
+#include "nfe/doc/TNFeRCampos.h"
+#include "nfe/doc/dfeConversao.h"
+
+namespace fisc {
+
+using namespace nfer;
+
+// Items are taken one by one from the stretch between the first item and
+// the totals, each read by a reader of its own that holds only that item:
+// so every item finds its own groups, even when the nItem attributes repeat.
+// A literal CR LF inside the stretch is dropped (texts broken over lines).
+void TNFeR::LerItens() {
+  const std::string_view doc = Leitor.Arquivo();
+  const std::size_t pDet = doc.find(kInicioItem);
+  const std::size_t pTotal = doc.find("<total");
+  if (pDet == std::string_view::npos || pTotal == std::string_view::npos || pTotal <= pDet) return;
+
+  std::string_view area = doc.substr(pDet, pTotal - pDet);
+  std::string semQuebras;
+  if (area.find("\r\n") != std::string_view::npos) {
+    semQuebras.reserve(area.size());
+    for (std::size_t i = 0; i < area.size(); ++i) {
+      if (area[i] == '\r' && i + 1 < area.size() && area[i + 1] == '\n') {
+        ++i;
+        continue;
+      }
+      semQuebras += area[i];
+    }
+    area = semQuebras;
+  }
+
+  TLeitor LeitorItem;
+  int posicao = 0;
+  for (std::size_t de = 0;;) {
+    const std::size_t ini = area.find(kInicioItem, de);
+    if (ini == std::string_view::npos) break;
+    const std::size_t fim = area.find(kFimItem, ini);
+    if (fim == std::string_view::npos) break;
+    const std::string_view item = area.substr(ini, fim + kFimItem.size() - ini);
+    de = fim + kFimItem.size();
+
+    // The number between the quotes after nItem= names the group to cut.
+    std::string_view numero = item.substr(kInicioItem.size());
+    numero.remove_prefix(numero.empty() ? 0 : 1);
+    const std::size_t aspas = numero.find(FAspas);
+    numero = aspas == std::string_view::npos ? std::string_view() : numero.substr(0, aspas);
+    const int nItem = TCampoValor::Texto(std::string(numero)).AsInteger();
+
+    std::string texto = "Item ";
+    texto += item;
+    LeitorItem.SetArquivo(std::move(texto));
+    const std::string abertura =
+        std::string("det nItem=") + FAspas + std::to_string(nItem) + FAspas;
+    LeitorItem.rExtrai(1, abertura, "det");
+
+    TDetCollectionItem& Det = NFe.Det.Add();
+    Det.Prod.nItem = ++posicao;  // position in the document, not the attribute
+    LerItem(LeitorItem, Det);
+  }
+}
+
+void TNFeR::LerItem(TLeitor& L, TDetCollectionItem& Det) {
+  Det.infAdProd = Str(L, "infAdProd");
+  if (!L.rExtrai(2, "prod").empty()) LerProduto(L, Det.Prod);
+  LerImposto(L, Det);
+}
+
+void TNFeR::LerProduto(TLeitor& L, TProd& Prod) {
+  Prod.cProd = Str(L, "cProd");
+  Prod.cEAN = Str(L, "cEAN");
+  Prod.xProd = Str(L, "xProd");
+  Prod.NCM = Str(L, "NCM");
+  Prod.EXTIPI = Str(L, "EXTIPI");
+  Prod.CFOP = Esp(L, "CFOP");
+  Prod.uCom = Str(L, "uCom");
+  Prod.qCom = Cur(L, tcDe4, "qCom");
+  Prod.vUnCom = Flt(L, tcDe10, "vUnCom");
+  Prod.vProd = Cur(L, tcDe2, "vProd");
+  Prod.cEANTrib = Str(L, "cEANTrib");
+  Prod.uTrib = Str(L, "uTrib");
+  Prod.qTrib = Cur(L, tcDe4, "qTrib");
+  Prod.vUnTrib = Flt(L, tcDe10, "vUnTrib");
+  Prod.vFrete = Cur(L, tcDe2, "vFrete");
+  Prod.vSeg = Cur(L, tcDe2, "vSeg");
+  Prod.vDesc = Cur(L, tcDe2, "vDesc");
+  Prod.vOutro = Cur(L, tcDe2, "vOutro");
+  Prod.IndTot = CodNumerico<TdfeIndicadorTotal>(L, tcDe2, "indTot");
+  Prod.xPed = Str(L, "xPed");
+  Prod.nItemPed = Int(L, "nItemPed");
+  Prod.nRECOPI = Str(L, "nRECOPI");
+  Prod.nFCI = Str(L, "nFCI");
+
+  for (int i = 1; !L.rExtrai(3, "NVE", "", i).empty(); ++i) Prod.NVE.Add().NVE = Str(L, "NVE");
+
+  for (int i = 1; !L.rExtrai(3, "DI", "", i).empty(); ++i) {
+    TDICollectionItem& DI = Prod.DI.Add();
+    DI.nDi = Str(L, "nDI");
+    DI.dDi = Dat(L, tcDat, "dDI");
+    DI.xLocDesemb = Str(L, "xLocDesemb");
+    DI.UFDesemb = Str(L, "UFDesemb");
+    DI.dDesemb = Dat(L, tcDat, "dDesemb");
+    DI.tpViaTransp = CodNumerico<TdfeTipoViaTransp>(L, tcInt, "tpViaTransp");
+    DI.vAFRMM = Cur(L, tcDe2, "vAFRMM");
+    DI.tpIntermedio = CodNumerico<TdfeTipoIntermedio>(L, tcInt, "tpIntermedio");
+    DI.CNPJ = L.rCampoCNPJCPF();
+    DI.UFTerceiro = Str(L, "UFTerceiro");
+    DI.cExportador = Str(L, "cExportador");
+    for (int j = 1; !L.rExtrai(4, "adi", "", j).empty(); ++j) {
+      TAdiCollectionItem& adi = DI.adi.Add();
+      adi.nAdicao = Int(L, "nAdicao");
+      adi.nSeqAdi = Int(L, "nSeqAdic");
+      adi.cFabricante = Str(L, "cFabricante");
+      adi.vDescDI = Cur(L, tcDe2, "vDescDI");
+      adi.nDraw = Str(L, "nDraw");
+    }
+  }
+
+  for (int i = 1; !L.rExtrai(3, "detExport", "", i).empty(); ++i) {
+    TdetExportCollectionItem& ex = Prod.detExport.Add();
+    ex.nDraw = Str(L, "nDraw");
+    if (!L.rExtrai(4, "exportInd").empty()) {
+      ex.nRE = Str(L, "nRE");
+      ex.chNFe = Str(L, "chNFe");
+      ex.qExport = Cur(L, tcDe4, "qExport");
+    }
+  }
+
+  if (!L.rExtrai(3, "veicProd").empty()) {
+    TveicProd& v = Prod.veicProd;
+    v.tpOP = Cod<TdfeTipoOperacao>(L, "tpOp");
+    v.chassi = Str(L, "chassi");
+    v.cCor = Str(L, "cCor");
+    v.xCor = Str(L, "xCor");
+    v.pot = Str(L, "pot");
+    v.Cilin = Str(L, "cilin");
+    v.pesoL = Str(L, "pesoL");
+    v.pesoB = Str(L, "pesoB");
+    v.nSerie = Str(L, "nSerie");
+    v.tpComb = Str(L, "tpComb");
+    v.nMotor = Str(L, "nMotor");
+    v.CMT = Str(L, "CMT");
+    v.dist = Str(L, "dist");
+    v.anoMod = Int(L, "anoMod");
+    v.anoFab = Int(L, "anoFab");
+    v.tpPint = Str(L, "tpPint");
+    v.tpVeic = Int(L, "tpVeic");
+    v.espVeic = Int(L, "espVeic");
+    v.VIN = Str(L, "VIN");
+    v.condVeic = Cod<TdfeCondicaoVeiculo>(L, "condVeic");
+    v.cMod = Str(L, "cMod");
+    v.cCorDENATRAN = Str(L, "cCorDENATRAN");
+    v.lota = Int(L, "lota");
+    v.tpRest = Int(L, "tpRest");
+  }
+
+  for (int i = 1; !L.rExtrai(3, "med", "", i).empty(); ++i) {
+    TmedCollectionItem& med = Prod.med.Add();
+    med.nLote = Str(L, "nLote");
+    med.qLote = Cur(L, tcDe3, "qLote");
+    med.dFab = Dat(L, tcDat, "dFab");
+    med.dVal = Dat(L, tcDat, "dVal");
+    med.vPMC = Cur(L, tcDe2, "vPMC");
+  }
+
+  for (int i = 1; !L.rExtrai(3, "arma", "", i).empty(); ++i) {
+    TarmaCollectionItem& arma = Prod.arma.Add();
+    arma.tpArma = Cod<TdfeTipoArma>(L, "tpArma");
+    arma.nSerie = Str(L, "nSerie");
+    arma.nCano = Str(L, "nCano");
+    arma.descr = Str(L, "descr");
+  }
+
+  if (!L.rExtrai(3, "comb").empty()) {
+    TComb& comb = Prod.comb;
+    comb.cProdANP = Int(L, "cProdANP");
+    comb.pMixGN = Cur(L, tcDe4, "pMixGN");
+    comb.CODIF = Esp(L, "CODIF");
+    comb.qTemp = Cur(L, tcDe4, "qTemp");
+    comb.UFcons = Str(L, "UFCons");
+    comb.ICMSCons.UFcons = Str(L, "UFCons");
+    if (!L.rExtrai(4, "CIDE").empty()) {
+      comb.CIDE.qBCProd = Cur(L, tcDe4, "qBCProd");
+      comb.CIDE.vAliqProd = Cur(L, tcDe4, "vAliqProd");
+      comb.CIDE.vCIDE = Cur(L, tcDe2, "vCIDE");
+    }
+    if (!L.rExtrai(4, "ICMSComb").empty()) {
+      comb.ICMS.vBCICMS = Cur(L, tcDe2, "vBCICMS");
+      comb.ICMS.vICMS = Cur(L, tcDe2, "vICMS");
+      comb.ICMS.vBCICMSST = Cur(L, tcDe2, "vBCICMSST");
+      comb.ICMS.vICMSST = Cur(L, tcDe2, "vICMSST");
+    }
+    if (!L.rExtrai(4, "ICMSInter").empty()) {
+      comb.ICMSInter.vBCICMSSTDest = Cur(L, tcDe2, "vBCICMSSTDest");
+      comb.ICMSInter.vICMSSTDest = Cur(L, tcDe2, "vICMSSTDest");
+    }
+    if (!L.rExtrai(4, "ICMSCons").empty()) {
+      comb.ICMSCons.vBCICMSSTCons = Cur(L, tcDe2, "vBCICMSSTCons");
+      comb.ICMSCons.vICMSSTCons = Cur(L, tcDe2, "vICMSSTCons");
+      comb.ICMSCons.UFcons = Str(L, "UFCons");
+    }
+  }
+}
+
+void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
+  TImposto& Imp = Det.Imposto;
+  if (!L.rExtrai(2, "imposto").empty()) {
+    Imp.vTotTrib = Cur(L, tcDe2, "vTotTrib");
+
+    if (!L.rExtrai(3, "ICMS").empty()) LerICMS(L, Imp.ICMS);
+
+    if (!L.rExtrai(3, "IPI").empty()) {
+      TIPI& IPI = Imp.IPI;
+      IPI.clEnq = Str(L, "clEnq");
+      IPI.CNPJProd = Str(L, "CNPJProd");
+      IPI.cSelo = Str(L, "cSelo");
+      IPI.qSelo = Int(L, "qSelo");
+      IPI.cEnq = Str(L, "cEnq");
+      // Until IPITrib or IPINT says otherwise: "other entries" or "other exits".
+      IPI.CST = NFe.Ide.tpNF == tnEntrada ? ipi53 : ipi03;
+      if (!L.rExtrai(3, "IPITrib").empty()) {
+        IPI.CST = Cod<TdfeCstIpi>(L, "CST");
+        IPI.vBC = Cur(L, tcDe2, "vBC");
+        IPI.qUnid = Cur(L, tcDe4, "qUnid");
+        IPI.vUnid = Cur(L, tcDe4, "vUnid");
+        IPI.pIPI = Cur(L, tcDe2, "pIPI");
+        IPI.vIPI = Cur(L, tcDe2, "vIPI");
+      }
+      if (!L.rExtrai(3, "IPINT").empty()) IPI.CST = Cod<TdfeCstIpi>(L, "CST");
+    }
+
+    if (!L.rExtrai(3, "II").empty()) {
+      Imp.II.vBc = Cur(L, tcDe2, "vBC");
+      Imp.II.vDespAdu = Cur(L, tcDe2, "vDespAdu");
+      Imp.II.vII = Cur(L, tcDe2, "vII");
+      Imp.II.vIOF = Cur(L, tcDe2, "vIOF");
+    }
+
+    if (!L.rExtrai(3, "PIS").empty()) {
+      Imp.PIS.CST = Cod<TdfeCstPis>(L, "CST");
+      Imp.PIS.vBC = Cur(L, tcDe2, "vBC");
+      Imp.PIS.pPIS = Cur(L, tcDe2, "pPIS");
+      Imp.PIS.vPIS = Cur(L, tcDe2, "vPIS");
+      Imp.PIS.qBCProd = Cur(L, tcDe4, "qBCProd");
+      Imp.PIS.vAliqProd = Cur(L, tcDe4, "vAliqProd");
+    }
+
+    if (!L.rExtrai(3, "PISST").empty()) {
+      Imp.PISST.vBc = Cur(L, tcDe2, "vBC");
+      Imp.PISST.pPis = Cur(L, tcDe2, "pPIS");
+      Imp.PISST.qBCProd = Cur(L, tcDe4, "qBCProd");
+      Imp.PISST.vAliqProd = Cur(L, tcDe4, "vAliqProd");
+      Imp.PISST.vPIS = Cur(L, tcDe2, "vPIS");
+    }
+
+    if (!L.rExtrai(3, "COFINS").empty()) {
+      Imp.COFINS.CST = Cod<TdfeCstCofins>(L, "CST");
+      Imp.COFINS.vBC = Cur(L, tcDe2, "vBC");
+      Imp.COFINS.pCOFINS = Cur(L, tcDe2, "pCOFINS");
+      Imp.COFINS.qBCProd = Cur(L, tcDe4, "qBCProd");
+      Imp.COFINS.vAliqProd = Cur(L, tcDe4, "vAliqProd");
+      Imp.COFINS.vCOFINS = Cur(L, tcDe2, "vCOFINS");
+    }
+
+    if (!L.rExtrai(3, "COFINSST").empty()) {
+      Imp.COFINSST.vBC = Cur(L, tcDe2, "vBC");
+      Imp.COFINSST.pCOFINS = Cur(L, tcDe2, "pCOFINS");
+      Imp.COFINSST.qBCProd = Cur(L, tcDe4, "qBCProd");
+      Imp.COFINSST.vAliqProd = Cur(L, tcDe4, "vAliqProd");
+      Imp.COFINSST.vCOFINS = Cur(L, tcDe2, "vCOFINS");
+    }
+
+    if (!L.rExtrai(3, "ISSQN").empty()) {
+      TISSQN& iss = Imp.ISSQN;
+      iss.vBC = Cur(L, tcDe2, "vBC");
+      iss.vAliq = Cur(L, tcDe2, "vAliq");
+      iss.vISSQN = Cur(L, tcDe2, "vISSQN");
+      iss.cMunFG = Int(L, "cMunFG");
+      iss.cListServ = Str(L, "cListServ");
+      iss.cSitTrib = Cod<TdfeISSQNcSitTrib>(L, "cSitTrib");
+      iss.vDeducao = Cur(L, tcDe2, "vDeducao");
+      iss.vOutro = Cur(L, tcDe2, "vOutro");
+      iss.vDescIncond = Cur(L, tcDe2, "vDescIncond");
+      iss.vDescCond = Cur(L, tcDe2, "vDescCond");
+      iss.vISSRet = Cur(L, tcDe2, "vISSRet");
+      iss.indISS = Cod<TdfeindISS>(L, "indISS");
+      iss.cServico = Str(L, "cServico");
+      iss.cMun = Int(L, "cMun");
+      iss.cPais = Int(L, "cPais");
+      iss.nProcesso = Str(L, "nProcesso");
+      iss.indIncentivo = Cod<TdfeindIncentivo>(L, "indIncentivo");
+    }
+  }
+
+  if (!L.rExtrai(2, "impostoDevol").empty()) {
+    Det.pDevol = Cur(L, tcDe2, "pDevol");
+    if (!L.rExtrai(3, "IPI").empty()) Det.vIPIDevol = Cur(L, tcDe2, "vIPIDevol");
+  }
+}
+
+// One ICMS group, whatever its layout name (ICMS00, ICMSPart, ICMSST,
+// ICMSSN102, ...): the fields are looked up inside the outer ICMS group.
+void TNFeR::LerICMS(TLeitor& L, TICMS& ICMS) {
+  ICMS.orig = Cod<TdfeOrigemMercadoria>(L, "orig");
+  ICMS.CST = Cod<TdfeCSTIcms>(L, "CST");
+  ICMS.CSOSN = CodNumerico<TdfeCSOSNIcms>(L, tcInt, "CSOSN");
+  ICMS.modBC = Cod<TdfeDeterminacaoBaseIcms>(L, "modBC");
+  ICMS.pRedBC = Cur(L, tcDe2, "pRedBC");
+  ICMS.vBC = Cur(L, tcDe2, "vBC");
+  ICMS.pICMS = Cur(L, tcDe2, "pICMS");
+  ICMS.vICMSOp = Cur(L, tcDe2, "vICMSOp");
+  ICMS.pDif = Cur(L, tcDe4, "pDif");
+  ICMS.vICMSDif = Cur(L, tcDe2, "vICMSDif");
+  ICMS.vICMS = Cur(L, tcDe2, "vICMS");
+  ICMS.modBCST = Cod<TdfeDeterminacaoBaseIcmsST>(L, "modBCST");
+  ICMS.pMVAST = Cur(L, tcDe2, "pMVAST");
+  ICMS.pRedBCST = Cur(L, tcDe2, "pRedBCST");
+  ICMS.vBCST = Cur(L, tcDe2, "vBCST");
+  ICMS.pICMSST = Cur(L, tcDe2, "pICMSST");
+  ICMS.vICMSST = Cur(L, tcDe2, "vICMSST");
+  ICMS.UFST = Str(L, "UFST");
+  ICMS.pBCOp = Cur(L, tcDe2, "pBCOp");
+  ICMS.vBCSTRet = Cur(L, tcDe2, "vBCSTRet");
+  ICMS.vICMSSTRet = Cur(L, tcDe2, "vICMSSTRet");
+  ICMS.vICMSDeson = Cur(L, tcDe2, "vICMSDeson");
+  ICMS.motDesICMS = Cod<TdfeMotivoDesoneracaoICMS>(L, "motDesICMS");
+  ICMS.pCredSN = Cur(L, tcDe2, "pCredSN");
+  ICMS.vCredICMSSN = Cur(L, tcDe2, "vCredICMSSN");
+  ICMS.vBCSTDest = Cur(L, tcDe2, "vBCSTDest");
+  ICMS.vICMSSTDest = Cur(L, tcDe2, "vICMSSTDest");
+
+  // The CST alone does not tell the groups apart: a 10 or 90 with a UF of
+  // substitution is a shared operation (ICMSPart), a 41 with retained or
+  // destination ST values a repassed ST (ICMSST).
+  if (!ICMS.UFST.empty()) {
+    if (ICMS.CST == cst10) ICMS.CST = cstPart10;
+    if (ICMS.CST == cst90) ICMS.CST = cstPart90;
+  }
+  const Currency zero;
+  if (ICMS.CST == cst41 && (ICMS.vBCSTRet > zero || ICMS.vICMSSTRet > zero ||
+                            ICMS.vBCSTDest > zero || ICMS.vICMSSTDest > zero))
+    ICMS.CST = cstRep41;
+}
+
+}  // namespace fisc

@@ -1,0 +1,46 @@
+#pragma once
+// Billing (group cobr: invoice and instalments) and payments (group pag).
+#include <string>
+
+#include "nfe/base/Currency.h"
+#include "nfe/base/DateTime.h"
+#include "nfe/doc/TOwnedCollection.h"
+#include "nfe/doc/dfeTipos.h"
+
+namespace fisc {
+
+class TFat {
+ public:
+  std::string nFat;
+  Currency vOrig;
+  Currency vDesc;
+  Currency vLiq;
+};
+
+// An instalment (dup).
+class TDupCollectionItem {
+ public:
+  std::string nDup;
+  TDateTime dVenc = 0;
+  Currency vDup;
+};
+using TDupCollection = TOwnedCollection<TDupCollectionItem>;
+
+class TCobr {
+ public:
+  TFat Fat;
+  TDupCollection Dup;
+};
+
+// A payment (pag, with the fields of its card group).
+class TpagCollectionItem {
+ public:
+  TdfeFormaPagamento tPag = fpDinheiro;
+  Currency vPag;
+  std::string CNPJ;
+  TdfeBandeiraCartao tBand = bcVisa;
+  std::string cAut;
+};
+using TpagCollection = TOwnedCollection<TpagCollectionItem>;
+
+}  // namespace fisc

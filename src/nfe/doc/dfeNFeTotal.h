@@ -1,0 +1,63 @@
+#pragma once
+// The totals of an NF-e (group total). Held as read; never recomputed.
+#include "nfe/base/Currency.h"
+#include "nfe/base/DateTime.h"
+#include "nfe/doc/dfeTipos.h"
+
+namespace fisc {
+
+class TICMSTot {
+ public:
+  Currency vBC;
+  Currency vICMS;
+  Currency vICMSDeson;
+  Currency vBCST;
+  Currency vST;
+  Currency vProd;
+  Currency vFrete;
+  Currency vSeg;
+  Currency vDesc;
+  Currency vII;
+  Currency vIPI;
+  Currency vPIS;
+  Currency vCOFINS;
+  Currency vOutro;
+  Currency vNF;
+  Currency vTotTrib;
+};
+
+class TISSQNtot {
+ public:
+  Currency vServ;
+  Currency vBC;
+  Currency vISS;
+  Currency vPIS;
+  Currency vCOFINS;
+  TDateTime dCompet = 0;
+  Currency vDeducao;
+  Currency vOutro;
+  Currency vDescIncond;
+  Currency vDescCond;
+  Currency vISSRet;
+  TdfeRegTribISSQN cRegTrib = RTISSMicroempresaMunicipal;
+};
+
+class TretTrib {
+ public:
+  Currency vRetPIS;
+  Currency vRetCOFINS;
+  Currency vRetCSLL;
+  Currency vBCIRRF;
+  Currency vIRRF;
+  Currency vBCRetPrev;
+  Currency vRetPrev;
+};
+
+class TTotal {
+ public:
+  TICMSTot ICMSTot;
+  TISSQNtot ISSQNtot;
+  TretTrib retTrib;
+};
+
+}  // namespace fisc
