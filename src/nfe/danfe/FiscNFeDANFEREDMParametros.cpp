@@ -1,0 +1,208 @@
+// DANFE data sets of printing parameters and notes: Parametros (status
+// message, protocol and contingency texts, settings handed to the
+// template) and InformacoesAdicionais (the additional-information lines).
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "nfe/danfe/DANFEFormatos.h"
+#include "nfe/danfe/FiscNFeDANFEClass.h"
+#include "nfe/danfe/FiscNFeDANFEREDM.h"
+#include "nfe/doc/ChaveContingencia.h"
+#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/doc/dfeNFe.h"
+
+namespace fisc {
+
+using DANFE::CR;
+using DANFE::CRLF;
+using DANFE::EstaEmBranco;
+
+namespace {
+
+bool StatusCancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
+bool StatusDenegado(int cStat) {
+  return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+// nProt, a blank and the reception date-time (left out when zero).
+std::string TextoProtocolo(const TProcNFe& p) {
+  return p.nProt + " " + DANFE::DataHoraBR(p.dhRecbto);
+}
+
+std::string Mensagem0(const TNFe& n, const TFiscNFeDANFEClass& o, const std::string& marcaDagua) {
+  const TdfeTipoEmissao tp = n.Ide.tpEmis;
+  const int cStat = n.procNFe.cStat;
+  const std::string& nProt = n.procNFe.nProt;
+  std::string m;
+  if (n.Ide.tpAmb == taHomologacao) {
+    m = "NFe sem Valor Fiscal - HOMOLOGAÇÃO";
+    if (tp != teNormal && tp != teOffLine)
+      m += StatusCancelado(cStat) ? "\n\rNFe em Contingência - CANCELADA" : "\n\rNFe em Contingência";
+  } else if (tp == teContingencia || tp == teFSDA || tp == teSVCAN || tp == teSVCRS ||
+             tp == teSVCSP) {
+    // Contingency forms print their own notes; no status message.
+  } else if (o.NFeCancelada) {
+    m = "NFe Cancelada";
+  } else if (!nProt.empty() && StatusCancelado(cStat)) {
+    m = "NFe Cancelada";
+  } else if (StatusDenegado(cStat)) {
+    m = "NFe denegada pelo Fisco";
+  } else if (o.ProtocoloNFe.empty() && nProt.empty()) {
+    m = "NFe sem Autorização de Uso da SEFAZ";
+  } else if (n.Ide.tpImp == tiSimplificado) {
+    m = "EMISSÃO NORMAL";
+  }
+  if (!EstaEmBranco(m)) m += "\n\r";
+  return m + marcaDagua;
+}
+
+std::string LerArquivo(const std::string& caminho) {
+  std::ifstream f(caminho, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void TdmFiscNFeRE::CarregaParametros() {
+  const TNFe& n = Nota();
+  const TFiscNFeDANFEClass& o = FOwner;
+  TMemTable& t = T(iParametros);
+  t.Recriar();
+  t.Append();
+
+  std::string resumo;
+  if (o.ExibirResumoCanhoto) {
+    resumo = !EstaEmBranco(o.ExibirResumoCanhoto_Texto)
+                 ? o.ExibirResumoCanhoto_Texto
+                 : "Emissão: " + DANFE::DataBR(n.Ide.dEmi) + "  Dest/Reme: " + n.Dest.xNome +
+                       "  Valor Total: " + DFeUtil::FormatFloat(n.Total.ICMSTot.vNF, ",0.00");
+  }
+  t.SetString("ResumoCanhoto", resumo);
+  t.SetString("Mensagem0", Mensagem0(n, o, MarcaDaguaMSG));
+  if (!EstaEmBranco(o.Logo)) t.SetString("Imagem", o.Logo);
+  t.SetString("Sistema", o.Sistema.empty() ? o.SistemaPadrao : o.Sistema);
+  t.SetString("Usuario", o.Usuario.empty() ? std::string() : " - " + o.Usuario);
+  t.SetString("Fax", o.Fax.empty() ? std::string() : " - FAX " + o.Fax);
+  t.SetString("Site", o.Site);
+  t.SetString("Email", o.Email);
+  t.SetString("Desconto", o.ImprimirDescPorc ? "%" : "VALOR");
+  t.SetString("TotalLiquido", o.ImprimirTotalLiquido ? "LÍQUIDO" : "TOTAL");
+
+  // Protocol and contingency texts by emission form. All four start empty;
+  // a form leaves the ones it does not mention empty.
+  std::string chaveDesc, contId, contDesc, contValor;
+  const std::string& nProt = n.procNFe.nProt;
+  switch (n.Ide.tpEmis) {
+    case teNormal:
+    case teSCAN:
+    case teSVCAN:
+    case teSVCRS:
+    case teSVCSP:
+      chaveDesc = "CHAVE DE ACESSO";
+      contDesc = o.NFeCancelada || StatusCancelado(n.procNFe.cStat)
+                     ? "PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"
+                     : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+      if (!EstaEmBranco(o.ProtocoloNFe))
+        contValor = o.ProtocoloNFe;
+      else if (nProt.empty())
+        contValor = "NFe sem Autorização de Uso da SEFAZ";
+      else
+        contValor = TextoProtocolo(n.procNFe);
+      break;
+    case teContingencia:
+    case teFSDA:
+      chaveDesc = "CHAVE DE ACESSO";
+      contId = NotaUtil::GerarChaveContingencia(n);
+      contDesc = "DADOS DA NF-E";
+      contValor = NotaUtil::FormatarChaveContigencia(contId);
+      break;
+    case teDPEC:
+      contDesc = nProt.empty() ? "NÚMERO DE REGISTRO DPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+      if (!nProt.empty())
+        contValor = TextoProtocolo(n.procNFe);
+      else if (!EstaEmBranco(o.ProtocoloNFe))
+        contValor = o.ProtocoloNFe;
+      break;
+    case teOffLine:
+      contValor = TextoProtocolo(n.procNFe);
+      break;
+  }
+  t.SetString("ChaveAcesso_Descricao", chaveDesc);
+  t.SetString("Contingencia_ID", contId);
+  t.SetString("Contingencia_Descricao", contDesc);
+  t.SetString("Contingencia_Valor", contValor);
+
+  t.SetInteger("LinhasPorPagina", o.ProdutosPorPagina);
+  t.SetString("LogoExpandido", o.ExpandirLogoMarca ? "1" : "0");
+  // Paper contingency forms are not yet known to the portal.
+  const bool semConsulta = n.Ide.tpEmis == teContingencia || n.Ide.tpEmis == teFSDA;
+  t.SetString("ConsultaAutenticidade",
+              semConsulta ? std::string()
+                          : "Consulta de autenticidade no portal nacional da NF-e" + std::string(CR) +
+                                o.EnderecoPortalNacional + " ou no site da Sefaz autorizadora");
+  t.SetInteger("Casas_qCom", o.CasasDecimais()._qCom());
+  t.SetInteger("Casas_vUnCom", o.CasasDecimais()._vUnCom());
+  t.SetString("Mask_qCom", o.CasasDecimais().Mask_qCom);
+  t.SetString("Mask_vUnCom", o.CasasDecimais().Mask_vUnCom);
+  if (!EstaEmBranco(o.Logo)) {
+    // The setting names a file, or holds the image itself.
+    std::error_code ec;
+    const bool arquivo = std::filesystem::is_regular_file(o.Logo, ec);
+    t.SetBytes("LogoCarregado", arquivo ? LerArquivo(o.Logo) : o.Logo);
+  }
+  t.SetString("DescricaoViaEstabelec", DescricaoViaEstabelec);
+  t.SetInteger("QtdeItens", n.Det.Count());
+  t.SetString("ExpandirDadosAdicionaisAuto", ExpandirDadosAdicionaisAuto ? "S" : "N");
+}
+
+void TdmFiscNFeRE::CarregaInformacoesAdicionais() {
+  const TNFe& n = Nota();
+  const TInfAdic& inf = n.InfAdic;
+
+  std::string texto;
+  for (const TobsFiscoCollectionItem& o : inf.obsFisco) texto += o.xCampo + ": " + o.xTexto + ";";
+  texto += inf.infAdFisco;
+  if (!texto.empty()) texto += ";";
+  for (const TobsContCollectionItem& o : inf.obsCont) texto += o.xCampo + ": " + o.xTexto + ";";
+  texto += inf.infCpl;
+
+  std::string contingencia;
+  switch (n.Ide.tpEmis) {
+    case teNormal:
+    case teOffLine:
+      break;
+    case teDPEC: {
+      const std::string inicio = DANFE::DataHoraBR(n.Ide.dhCont);
+      contingencia =
+          "DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
+          "BRASIL;DATA/HORA INÍCIO: " +
+          (inicio.empty() ? std::string(" ") : inicio) +
+          ";MOTIVO CONTINGÊNCIA: " + (n.Ide.xJust.empty() ? std::string(" ") : n.Ide.xJust);
+      break;
+    }
+    default:
+      contingencia = "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS";
+  }
+  if (!contingencia.empty()) {
+    if (!texto.empty()) texto += ";";
+    texto += contingencia;
+  }
+
+  // Every ";" starts a new line; pieces keep their blanks.
+  std::string obs;
+  if (!EstaEmBranco(texto)) {
+    size_t i = 0;
+    for (size_t p; (p = texto.find(';', i)) != std::string::npos; i = p + 1)
+      obs.append(texto, i, p - i).append(CRLF);
+    obs.append(texto, i).append(CRLF);
+  }
+
+  TMemTable& t = T(iInformacoesAdicionais);
+  t.Recriar();
+  t.Append();
+  t.SetString("OBS", obs);
+  t.SetInteger("LinhasOBS", EstaEmBranco(obs) ? 0 : 1);
+}
+
+}  // namespace fisc

@@ -1,0 +1,185 @@
+// DANFE data sets of totals, transport, billing and payments:
+// CalculoImposto, Transportador, Veiculo, Volumes, ISSQN, Fatura,
+// Duplicatas and Pagamento.
+#include "nfe/danfe/DANFEFormatos.h"
+#include "nfe/danfe/FiscNFeDANFEClass.h"
+#include "nfe/danfe/FiscNFeDANFEREDM.h"
+#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/doc/dfeNFe.h"
+
+namespace fisc {
+
+namespace {
+
+double D(Currency v) { return v.ToDouble(); }
+
+const char* ModalidadeFrete(TdfeModalidadeFrete m) {
+  switch (m) {
+    case mfContaEmitente: return "0-EMITENTE";
+    case mfContaDestinatario: return "1-DEST/REM";
+    case mfContaTerceiros: return "2-TERCEIROS";
+    case mfSemFrete: return "9-SEM FRETE";
+  }
+  return "";
+}
+
+const char* FormaPagamento(TdfeFormaPagamento f) {
+  switch (f) {
+    case fpDinheiro: return "Dinheiro";
+    case fpCheque: return "Cheque";
+    case fpCartaoCredito: return "Cartão Crédito";
+    case fpCartaoDebito: return "Cartão Débito";
+    case fpCreditoLoja: return "Crédito Loja";
+    case fpValeAlimentacao: return "Vale Alimentação";
+    case fpValeRefeicao: return "Vale Refeição";
+    case fpValePresente: return "Vale Presente";
+    case fpValeCombustivel: return "Vale Combustível";
+    case fpOutro: return "Outros";
+  }
+  return "";
+}
+
+const char* Bandeira(TdfeBandeiraCartao b) {
+  switch (b) {
+    case bcVisa: return "Visa";
+    case bcMasterCard: return "MasterCard";
+    case bcAmericanExpress: return "AmericanExpress";
+    case bcSorocred: return "Sorocred";
+    case bcOutros: return "Outros";
+  }
+  return "";
+}
+
+}  // namespace
+
+void TdmFiscNFeRE::CarregaCalculoImposto() {
+  const TICMSTot& tot = Nota().Total.ICMSTot;
+  TMemTable& t = T(iCalculoImposto);
+  t.Recriar();
+  t.Append();
+  t.SetFloat("VBC", D(tot.vBC));
+  t.SetFloat("VICMS", D(tot.vICMS));
+  t.SetFloat("VBCST", D(tot.vBCST));
+  t.SetFloat("VST", D(tot.vST));
+  t.SetFloat("VProd", D(tot.vProd));
+  t.SetFloat("VFrete", D(tot.vFrete));
+  t.SetFloat("VSeg", D(tot.vSeg));
+  t.SetFloat("VDesc", D(tot.vDesc));
+  t.SetFloat("VII", D(tot.vII));
+  t.SetFloat("VIPI", D(tot.vIPI));
+  t.SetFloat("VPIS", D(tot.vPIS));
+  t.SetFloat("VCOFINS", D(tot.vCOFINS));
+  t.SetFloat("VOutro", D(tot.vOutro));
+  t.SetFloat("VNF", D(tot.vNF));
+  t.SetFloat("VTotTrib", D(tot.vTotTrib));
+
+  double perc = 0;
+  if (TributosPercentual == ptPersonalizado)
+    perc = TributosPercentualPersonalizado;
+  else if (TributosPercentual == ptValorProdutos && tot.vProd > Currency())
+    perc = D(tot.vTotTrib) * 100.0 / D(tot.vProd);
+  else if (TributosPercentual == ptValorNF && tot.vNF > Currency())
+    perc = D(tot.vTotTrib) * 100.0 / D(tot.vNF);
+  t.SetFloat("VTribPerc", perc);
+  if (!TributosFonte.empty()) t.SetString("VTribFonte", "(Fonte: " + TributosFonte + ")");
+  t.SetFloat("vTotPago", t.Valor(0, "VProd").Number + D(vTroco));
+  t.SetFloat("vTroco", D(vTroco));
+}
+
+void TdmFiscNFeRE::CarregaTransportador() {
+  const TTransp& tr = Nota().Transp;
+  const TTransporta& tp = tr.Transporta;
+  TMemTable& t = T(iTransportador);
+  t.Recriar();
+  t.Append();
+  t.SetString("ModFrete", ModalidadeFrete(tr.modFrete));
+  std::string doc;
+  if (!tp.CNPJCPF.empty())
+    doc = tp.CNPJCPF.size() < 12 ? DFeUtil::FormatarCPF(tp.CNPJCPF) : DFeUtil::FormatarCNPJ(tp.CNPJCPF);
+  t.SetString("CNPJCPF", doc);
+  t.SetString("XNome", tp.xNome);
+  t.SetString("IE", tp.IE);
+  t.SetString("XEnder", tp.xEnder);
+  t.SetString("XMun", DANFE::NormalizarMunicipio(tp.xMun));
+  t.SetString("UF", tp.UF);
+}
+
+void TdmFiscNFeRE::CarregaVeiculo() {
+  const TveicTransp& v = Nota().Transp.veicTransp;
+  TMemTable& t = T(iVeiculo);
+  t.Recriar();
+  t.Append();
+  t.SetString("PLACA", v.placa);
+  t.SetString("UF", v.UF);
+  t.SetString("RNTC", v.RNTC);
+}
+
+void TdmFiscNFeRE::CarregaVolumes() {
+  TMemTable& t = T(iVolumes);
+  t.Recriar();
+  for (const TVolCollectionItem& v : Nota().Transp.Vol) {
+    t.Append();
+    t.SetFloat("QVol", v.qVol);
+    t.SetString("Esp", v.esp);
+    t.SetString("Marca", v.marca);
+    t.SetString("NVol", v.nVol);
+    t.SetFloat("PesoL", D(v.pesoL));
+    t.SetFloat("PesoB", D(v.pesoB));
+  }
+}
+
+void TdmFiscNFeRE::CarregaDuplicatas() {
+  const TNFe& n = Nota();
+  TMemTable& t = T(iDuplicatas);
+  t.Recriar();
+  for (const TDupCollectionItem& d : n.Cobr.Dup) {
+    t.Append();
+    t.SetString("NDup", d.nDup);
+    t.SetString("DVenc", DANFE::DataBR(d.dVenc));
+    t.SetFloat("VDup", D(d.vDup));
+    t.SetString("ChaveNFe", n.infNFe.ID);
+  }
+}
+
+void TdmFiscNFeRE::CarregaISSQN() {
+  const TISSQNtot& iss = Nota().Total.ISSQNtot;
+  TMemTable& t = T(iISSQN);
+  t.Recriar();
+  t.Append();
+  t.SetFloat("vSERV", D(iss.vServ));
+  t.SetFloat("vBC", D(iss.vBC));
+  t.SetFloat("vISS", D(iss.vISS));
+}
+
+void TdmFiscNFeRE::CarregaFatura() {
+  const TNFe& n = Nota();
+  TMemTable& t = T(iFatura);
+  t.Recriar();
+  if (!ExibeCampoFatura) return;
+  t.Append();
+  t.SetString("Pagamento", n.Ide.indPag == ipVista   ? "PAGAMENTO À VISTA"
+                           : n.Ide.indPag == ipPrazo ? "PAGAMENTO A PRAZO"
+                                                     : "");
+  const TFat& f = n.Cobr.Fat;
+  if (!f.nFat.empty()) {
+    t.SetString("nFat", f.nFat);
+    t.SetFloat("vOrig", D(f.vOrig));
+    t.SetFloat("vDesc", D(f.vDesc));
+    t.SetFloat("vLiq", D(f.vLiq));
+  }
+}
+
+void TdmFiscNFeRE::CarregaPagamento() {
+  TMemTable& t = T(iPagamento);
+  t.Recriar();
+  for (const TpagCollectionItem& p : Nota().pag) {
+    t.Append();
+    t.SetString("tPag", FormaPagamento(p.tPag));
+    t.SetFloat("vPag", D(p.vPag));
+    t.SetString("CNPJ", DFeUtil::FormatarCNPJ(p.CNPJ));
+    t.SetString("tBand", Bandeira(p.tBand));
+    t.SetString("cAut", p.cAut);
+  }
+}
+
+}  // namespace fisc
