@@ -1,0 +1,26 @@
+#pragma once
+// Export of prepared pages to a PDF file through QPdfWriter, with the
+// document information set.
+#include <string>
+
+#include "platform/report/PreparedReport.h"
+
+class QWidget;
+
+namespace fisc::report {
+
+struct TPdfExportOptions {
+  std::string FileName;  // replaced when it exists
+  std::string Author, Creator, Producer, Title, Subject, Keywords;
+  bool ShowDialog = false;  // ask for the file name first (only with a display)
+  int Resolution = 1200;    // dpi of the page description
+};
+
+// Writes every page, each at its own paper size. Returns false when there
+// is no page or the user cancelled the dialog (no file is written then).
+// The file is written beside its final name and moved over it only when
+// complete, so a failure never leaves half a PDF or destroys an old one.
+// Throws EReportError when the file cannot be written.
+bool ExportToPdf(const TPreparedReport& report, const TPdfExportOptions& options, QWidget* parent = nullptr);
+
+}  // namespace fisc::report

@@ -1,0 +1,42 @@
+#pragma once
+// A report with Qt's fonts and outputs: what a program uses.
+//
+//   TQtReport report;                        // needs a QApplication
+//   report.LoadFromString(kTemplate);
+//   report.SetDataSource(&tables);
+//   report.ShowProgress = true;
+//   if (report.PrepareReport()) report.ShowPreparedReport();
+//
+// Not thread-safe; use on the GUI thread.
+#include "platform/report/qt/PdfExport.h"
+#include "platform/report/Report.h"
+#include "platform/report/qt/ReportPrinter.h"
+
+class QWidget;
+
+namespace fisc::report {
+
+class TQtReport : public TReport {
+ public:
+  // Installs the Qt text measurer. REQUIRES: a QGuiApplication exists
+  // (QApplication for the preview and dialogs); throws EReportError if not.
+  TQtReport();
+
+  // Show a progress window while preparing (only where a display exists).
+  bool ShowProgress = false;
+  TPrintOptions PrintOptions;
+  TPdfExportOptions PdfOptions;
+
+  bool PrepareReport(bool clearLastReport = true) override;
+
+  // The prepared pages in the modal preview; returns when it is closed.
+  // Without a display there is nobody to close it, so it returns at once.
+  void ShowPreparedReport(QWidget* parent = nullptr);
+
+  // Print / export the prepared pages with PrintOptions / PdfOptions; see
+  // PrintReport and ExportToPdf.
+  bool Print(QWidget* parent = nullptr);
+  bool ExportPdf(QWidget* parent = nullptr);
+};
+
+}  // namespace fisc::report
