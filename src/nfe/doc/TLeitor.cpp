@@ -1,11 +1,13 @@
 #include "nfe/doc/TLeitor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/DecodificarTextoXML.h"
@@ -64,16 +66,17 @@ size_t Buscar(std::string_view texto, size_t de, std::string_view agulha) {
   return r ? static_cast<size_t>(static_cast<const char*>(r) - texto.data()) : npos;
 }
 
-// First occurrence of `agulha` in `texto` without regard to ASCII letter
-// case, as a search over upper-cased copies would find it. Every mark
-// starts with '<', which has no case: find it fast, then compare the rest.
-size_t BuscarSemCaixa(std::string_view texto, std::string_view agulha) {
+// First occurrence of `agulha` in `texto` at or after `de` without regard
+// to ASCII letter case, as a search over upper-cased copies would find it.
+// Every mark starts with '<', which has no case: find it fast, then compare
+// the rest.
+size_t BuscarSemCaixa(std::string_view texto, size_t de, std::string_view agulha) {
   const size_t n = agulha.size();
-  if (n == 0 || n > texto.size()) return npos;
+  if (n == 0 || de > texto.size() || n > texto.size() - de) return npos;
   const char primeiro = agulha.front();
   const char* ini = texto.data();
   const char* ultimo = ini + (texto.size() - n);  // last start that fits
-  for (const char* p = ini; p <= ultimo;) {
+  for (const char* p = ini + de; p <= ultimo;) {
     const void* q = std::memchr(p, primeiro, static_cast<size_t>(ultimo - p) + 1);
     if (!q) return npos;
     p = static_cast<const char*>(q);
@@ -85,11 +88,42 @@ size_t BuscarSemCaixa(std::string_view texto, std::string_view agulha) {
   return npos;
 }
 
-// The closing mark of a group: "</tag>", else "</tag:".
-size_t BuscarFechamento(std::string_view texto, size_t de, std::string_view tag) {
-  size_t p = Buscar(texto, de, Marca("</", tag, '>').view());
-  if (p == npos) p = Buscar(texto, de, Marca("</", tag, ':').view());
-  return p;
+// Bytes classified for tag names: -1 for the characters that end a name in
+// the marks the reader searches ('>', ' ' and ':' follow a name, '<' starts
+// the next mark), else the byte's upper-case form (ASCII letters only).
+struct ClassesDeNome {
+  int16_t v[256];
+  constexpr ClassesDeNome() : v() {
+    for (int c = 0; c < 256; ++c)
+      v[c] = static_cast<int16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    v['>'] = v[' '] = v[':'] = v['<'] = -1;
+  }
+  int16_t operator[](char c) const { return v[static_cast<unsigned char>(c)]; }
+};
+constexpr ClassesDeNome kNome;
+
+// Name hash without regard to ASCII letter case, from the length and the
+// first and last three characters: cheap, with no chain through every
+// character, and enough to tell tag names apart (a collision only costs a
+// comparison). Every character of the name must be a name character.
+inline uint32_t HashDeNome(const char* p, size_t n, bool barra) {
+  auto c = [p](size_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(kNome[p[k]])); };
+  uint64_t w = static_cast<uint64_t>((n & 0x7FFF) | (barra ? 0x8000u : 0)) << 48;
+  if (n >= 3) {
+    w |= c(0) | c(1) << 8 | c(2) << 16 | c(n - 1) << 24 | c(n - 2) << 32 | c(n - 3) << 40;
+  } else {
+    for (size_t k = 0; k < n; ++k) w |= c(k) << (8 * k);
+  }
+  return static_cast<uint32_t>((w * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The character that ends a name, as two bits.
+uint32_t CodigoDoFim(char c) { return c == '>' ? 0 : c == ' ' ? 1 : c == ':' ? 2 : 3; }
+
+bool IguaisSemCaixa(const char* a, const char* b, size_t n) {
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k] && Maiuscula(a[k]) != Maiuscula(b[k])) return false;
+  return true;
 }
 
 // Everything the stream has from where it stands.
@@ -216,6 +250,204 @@ TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view
 
 }  // namespace
 
+// For every '<' of a buffer, the name that follows it up to the first
+// character that ends a name (see kNome), with that character. Marks are
+// filed by name without regard to letter case, each name's marks in text
+// order: finding the first mark of a name after some offset is a hash probe
+// and a binary search instead of a scan. A name that contains an ending
+// character cannot be filed this way; such searches scan the text.
+struct TLeitor::Indice {
+  struct Nome {
+    uint32_t hash;
+    uint32_t pos;  // of one occurrence of the name, to compare with
+    uint32_t len;
+    uint32_t ini;  // its marks: marcas[ini, ini + n)
+    uint32_t n;
+  };
+  // Per mark: position of the '<' << 2 | CodigoDoFim of the ending character.
+  std::vector<uint32_t> marcas;
+  std::vector<Nome> nomes;
+  std::vector<uint32_t> tabela;  // open addressing: 1 + index in nomes; 0 free
+
+  // Buffers this size or larger are not indexed (30-bit offsets).
+  static constexpr size_t kMaximo = size_t{1} << 30;
+
+  explicit Indice(std::string_view s) {
+    // Marks in text order first: (index in nomes) << 32 | marcas entry.
+    std::vector<uint64_t> achadas;
+    achadas.reserve(s.size() / 4 + 8);  // pages never written cost nothing
+    tabela.assign(64, 0);
+    const char* const b = s.data();
+    const size_t n = s.size();
+    const void* q = std::memchr(b, '<', n);
+    if (!q) return;
+    size_t p = static_cast<size_t>(static_cast<const char*>(q) - b);
+    for (;;) {
+      size_t i = p + 1;
+      while (i < n && kNome[b[i]] >= 0) ++i;
+      if (i == n) break;  // a name running to the end is in no mark
+      // A closing mark's name starts with '/', hashed as a flag (see Procurar).
+      const bool barra = b[p + 1] == '/' && i > p + 1;
+      const size_t ini = p + 1 + (barra ? 1 : 0);
+      const uint32_t h = HashDeNome(b + ini, i - ini, barra);
+      const uint64_t nome = Inserir(b, h, p + 1, i - p - 1);
+      achadas.push_back(nome << 32 | static_cast<uint32_t>(p) << 2 | CodigoDoFim(b[i]));
+      // The next '<': mostly a few bytes on, past a short content.
+      size_t j = i;
+      const size_t perto = std::min(n, i + 16);
+      while (j < perto && b[j] != '<') ++j;
+      if (j == perto) {
+        if (j == n || !(q = std::memchr(b + j, '<', n - j))) break;
+        j = static_cast<size_t>(static_cast<const char*>(q) - b);
+      }
+      p = j;
+    }
+    // Group the marks by name, keeping text order within each name.
+    uint32_t total = 0;
+    for (Nome& nm : nomes) {
+      nm.ini = total;
+      total += nm.n;
+      nm.n = 0;
+    }
+    marcas.resize(achadas.size());
+    for (const uint64_t a : achadas) {
+      Nome& nm = nomes[a >> 32];
+      marcas[nm.ini + nm.n++] = static_cast<uint32_t>(a);
+    }
+  }
+
+  // Files one more occurrence of the name s[pos, pos+len) with hash h.
+  uint32_t Inserir(const char* s, uint32_t h, size_t pos, size_t len) {
+    size_t mascara = tabela.size() - 1;
+    size_t k = h & mascara;
+    for (uint32_t e; (e = tabela[k]) != 0; k = (k + 1) & mascara) {
+      Nome& nm = nomes[e - 1];
+      if (nm.hash == h && nm.len == len && IguaisSemCaixa(s + nm.pos, s + pos, len)) {
+        ++nm.n;
+        return e - 1;
+      }
+    }
+    nomes.push_back({h, static_cast<uint32_t>(pos), static_cast<uint32_t>(len), 0, 1});
+    tabela[k] = static_cast<uint32_t>(nomes.size());
+    if (nomes.size() * 2 > tabela.size()) {
+      tabela.assign(tabela.size() * 2, 0);
+      mascara = tabela.size() - 1;
+      for (size_t e = 0; e < nomes.size(); ++e) {
+        size_t j = nomes[e].hash & mascara;
+        while (tabela[j] != 0) j = (j + 1) & mascara;
+        tabela[j] = static_cast<uint32_t>(e + 1);
+      }
+    }
+    return static_cast<uint32_t>(nomes.size() - 1);
+  }
+
+  // The first mark "<" (or "</" when barra) + nome + fim in s (the indexed
+  // buffer) lying wholly in [de, ate); exato compares the name's letter case
+  // too. nome holds no ending character; h is the hash of what follows the
+  // '<' up to the ending character.
+  size_t Procurar(std::string_view s, bool barra, std::string_view nome, uint32_t h, char fim,
+                  size_t de, size_t ate, bool exato) const {
+    const size_t len = nome.size() + (barra ? 1 : 0);
+    const size_t mascara = tabela.size() - 1;
+    const Nome* achado = nullptr;
+    for (size_t k = h & mascara;; k = (k + 1) & mascara) {
+      const uint32_t e = tabela[k];
+      if (e == 0) return npos;
+      const Nome& nm = nomes[e - 1];
+      if (nm.hash == h && nm.len == len && (!barra || s[nm.pos] == '/') &&
+          IguaisSemCaixa(s.data() + nm.pos + len - nome.size(), nome.data(), nome.size())) {
+        achado = &nm;
+        break;
+      }
+    }
+    const uint32_t* m = marcas.data() + achado->ini;
+    const uint32_t* const fimLista = m + achado->n;
+    if ((*m >> 2) < de) m = PrimeiraDesde(m, achado->n, de);
+    const uint32_t codigo = CodigoDoFim(fim);
+    for (; m != fimLista; ++m) {
+      const size_t pos = *m >> 2;
+      if (pos + len + 2 > ate) return npos;  // later ones lie further still
+      if ((*m & 3) != codigo) continue;
+      if (exato &&
+          std::memcmp(s.data() + pos + 1 + len - nome.size(), nome.data(), nome.size()) != 0)
+        continue;
+      return pos;
+    }
+    return npos;
+  }
+
+  // The first of the n (> 0) marks from m on that stands at or after de.
+  // Branch-free: long lists (a name repeated in every item of a large
+  // document) are searched at every step of a walk over the items.
+  static const uint32_t* PrimeiraDesde(const uint32_t* m, size_t n, size_t de) {
+    const uint32_t chave = static_cast<uint32_t>(de << 2);  // de < kMaximo: fits
+    while (n > 1) {
+      const size_t metade = n / 2;
+      m = m[metade] < chave ? m + metade : m;
+      n -= metade;
+    }
+    return m + (*m < chave ? 1 : 0);
+  }
+};
+
+const TLeitor::Indice* TLeitor::IndiceDe(const std::shared_ptr<const std::string>& buf) const {
+  for (size_t i = 0; i < FBuscas.size(); ++i) {
+    const Busca& b = FBuscas[i];
+    if (!b.buf.owner_before(buf) && !buf.owner_before(b.buf)) return b.indice.get();
+  }
+  return nullptr;
+}
+
+void TLeitor::Varrido(const std::shared_ptr<const std::string>& buf, size_t bytes) const {
+  auto mesmo = [&](const Busca& b) { return !b.buf.owner_before(buf) && !buf.owner_before(b.buf); };
+  if (!mesmo(FBuscas[0])) {
+    // A buffer not seen lately takes the place of the older (or a dead) one.
+    if (mesmo(FBuscas[1])) {
+      std::swap(FBuscas[0], FBuscas[1]);
+    } else {
+      if (!FBuscas[0].buf.expired()) FBuscas[1] = std::move(FBuscas[0]);
+      FBuscas[0] = Busca{buf, nullptr, 0};
+    }
+  }
+  Busca& b = FBuscas[0];
+  b.varrido += bytes;
+  // Index once the scans have cost about half a pass over the buffer: the
+  // index costs about one pass, and makes every later search nearly free.
+  // A text read once or twice is never indexed.
+  if (!b.indice && 2 * b.varrido > buf->size() && buf->size() < Indice::kMaximo)
+    b.indice = std::make_shared<const Indice>(*buf);
+}
+
+size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, bool fecho,
+                           std::string_view nome, char depois, bool exato) const {
+  // "<" + "/x" is the closing mark of x: file and look it up as one.
+  if (!fecho && !nome.empty() && nome.front() == '/') {
+    fecho = true;
+    nome.remove_prefix(1);
+  }
+  const std::string_view texto = t.view();
+  ate = std::min(ate, texto.size());
+  const size_t tamanho = nome.size() + (fecho ? 3 : 2);
+  if (de > ate || tamanho > ate - de) return npos;
+  // What is filed: the name after the '<' ("/" + name for a closing mark).
+  bool indexavel = t.buf != nullptr;
+  for (size_t k = 0; indexavel && k < nome.size(); ++k) indexavel = kNome[nome[k]] >= 0;
+  if (indexavel) {
+    if (const Indice* ix = IndiceDe(t.buf)) {
+      const uint32_t h = HashDeNome(nome.data(), nome.size(), fecho);
+      const size_t p =
+          ix->Procurar(*t.buf, fecho, nome, h, depois, t.off + de, t.off + ate, exato);
+      return p == npos ? npos : p - t.off;
+    }
+  }
+  const Marca agulha(fecho ? "</" : "<", nome, depois);
+  const std::string_view faixa = texto.substr(0, ate);
+  const size_t p =
+      exato ? Buscar(faixa, de, agulha.view()) : BuscarSemCaixa(faixa, de, agulha.view());
+  if (indexavel) Varrido(t.buf, p == npos ? ate - de : p - de + agulha.size());
+  return p;
+}
+
 TLeitor::TLeitor() : FArquivo(std::make_shared<const std::string>()) {}
 
 void TLeitor::SetArquivo(std::string texto) {
@@ -301,12 +533,10 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
     pos = salto.pos;
     feitos = salto.pulados;
   }
-  if (feitos < pular) {
-    const Marca fecho("</", fim, '>');
-    for (; feitos < pular; ++feitos) {
-      const size_t p = Buscar(texto, pos, fecho.view());
-      pos = p == npos ? std::min(texto.size(), pos + fim.size() + 2) : p + fecho.size();
-    }
+  const size_t tam = texto.size();
+  for (; feitos < pular; ++feitos) {
+    const size_t p = AcharMarca(origem, pos, tam, true, fim, '>', true);
+    pos = p == npos ? std::min(tam, pos + fim.size() + 2) : p + fim.size() + 3;
   }
   if (pular > 0) {
     salto.origem = origem;
@@ -315,22 +545,29 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
     salto.pos = pos;
   }
 
+  // The closing mark of a group: "</tag>", else "</tag:".
+  auto fechamento = [&](size_t de, size_t ate) {
+    const size_t p = AcharMarca(origem, de, ate, true, fim, '>', true);
+    return p != npos ? p : AcharMarca(origem, de, ate, true, fim, ':', true);
+  };
+
   // Cut the text one character past its first closing mark; without one,
-  // to length(fim) + 3 characters, which normally leaves no group.
-  std::string_view t = texto.substr(pos);
-  const size_t pf = BuscarFechamento(t, 0, fim);
-  t = t.substr(0, pf == npos ? fim.size() + 3 : pf + fim.size() + 4);
+  // to length(fim) + 3 characters, which normally leaves no group. Offsets
+  // below are in texto; the cut text is [pos, corte).
+  const size_t pf = fechamento(pos, tam);
+  const size_t corte =
+      std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
 
   // The opening mark: "<tag>", else "<tag " (with attributes), else "<tag:".
-  size_t pi = Buscar(t, 0, Marca("<", inicio, '>').view());
-  if (pi == npos) pi = Buscar(t, 0, Marca("<", inicio, ' ').view());
-  if (pi == npos) pi = Buscar(t, 0, Marca("<", inicio, ':').view());
+  size_t pi = AcharMarca(origem, pos, corte, false, inicio, '>', true);
+  if (pi == npos) pi = AcharMarca(origem, pos, corte, false, inicio, ' ', true);
+  if (pi == npos) pi = AcharMarca(origem, pos, corte, false, inicio, ':', true);
 
   std::string_view resultado;
   if (pi != npos) {
-    t = t.substr(pi);
-    const size_t pf2 = BuscarFechamento(t, 0, fim);
-    resultado = AparaDireita(t.substr(0, pf2 == npos ? fim.size() + 2 : pf2 + fim.size() + 3));
+    const size_t pf2 = fechamento(pi, corte);
+    const size_t tamanho = pf2 == npos ? fim.size() + 2 : pf2 - pi + fim.size() + 3;
+    resultado = AparaDireita(texto.substr(pi, std::min(tamanho, corte - pi)));
   }
 
   // A group not found leaves its level empty too, so groups cut below it
@@ -353,19 +590,19 @@ TCampoValor TLeitor::rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
   const std::string_view parada = Aparar(TAGparada);
 
   std::string_view conteudo;
-  const Marca abre("<", tag, '>');
-  const size_t p = BuscarSemCaixa(grupo, abre.view());
+  const size_t tam = grupo.size();
+  const size_t p = AcharMarca(FGrupo, 0, tam, false, tag, '>', false);
   if (p != npos) {
     size_t stop = p;
     if (!parada.empty()) {
-      stop = BuscarSemCaixa(grupo, Marca("<", parada, '>').view());
+      stop = AcharMarca(FGrupo, 0, tam, false, parada, '>', false);
       if (stop == npos) stop = p;
     }
     if (stop >= p) {
       // The content ends at the first closing mark of the group; one that
       // stands before the field's start leaves it empty.
-      const size_t ini = p + abre.size();
-      const size_t fecha = BuscarSemCaixa(grupo, Marca("</", tag, '>').view());
+      const size_t ini = p + tag.size() + 2;
+      const size_t fecha = AcharMarca(FGrupo, 0, tam, true, tag, '>', false);
       if (fecha != npos && fecha > ini) conteudo = Aparar(grupo.substr(ini, fecha - ini));
     }
   }

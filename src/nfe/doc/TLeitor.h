@@ -3,8 +3,10 @@
 // reader of the library. It is not a tree parser: it keeps the document as
 // one text, cuts the text of a named group out of the group of the level
 // above (rExtrai) and reads typed fields and attributes of the group last
-// cut (rCampo, rAtributo). Tags are found by plain substring search; there
-// is no tokenizer, no namespace handling and no validation.
+// cut (rCampo, rAtributo). Tags are found as a plain substring search finds
+// them (a text searched over and over gets an index of its tag marks, which
+// gives the same answers faster); there is no tokenizer, no namespace
+// handling and no validation.
 //
 // Usage:
 //   TLeitor Leitor;
@@ -26,7 +28,9 @@
 // Arquivo makes a new buffer; levels cut from the old one keep it alive until
 // they are overwritten, so they stay valid and unchanged.
 //
-// A TLeitor is a value: copies share the (immutable) texts. Not thread-safe.
+// A TLeitor is a value: copies share the (immutable) texts and indexes.
+// Not thread-safe, not even for the const readers, which keep the search
+// cache up to date.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -144,10 +148,37 @@ class TLeitor {
     size_t pos = 0;
   };
 
+  // An index of the tag marks of one buffer (defined in TLeitor.cpp). It
+  // is built for a buffer once searches in it have scanned about half as
+  // much text as the buffer holds, so that readers asking for many fields
+  // and groups (most of them absent) stop rescanning the same text.
+  struct Indice;
+  // The index state of one recently searched buffer. The buffer is only
+  // observed: the reader's own pieces decide how long it lives.
+  struct Busca {
+    std::weak_ptr<const std::string> buf;
+    std::shared_ptr<const Indice> indice;  // immutable once built; copies share it
+    size_t varrido = 0;                    // bytes scanned in it without an index
+  };
+
+  // The first mark "<" (or "</" when fecho) + nome + depois ('>', ' ' or
+  // ':') in t's text between offsets de and ate (the whole mark inside),
+  // case-sensitive when exato, else without regard to ASCII letter case.
+  // Offset in t's text, or npos.
+  size_t AcharMarca(const Trecho& t, size_t de, size_t ate, bool fecho, std::string_view nome,
+                    char depois, bool exato) const;
+  // The index of buf when it has one; nullptr while it is cheaper to scan.
+  const Indice* IndiceDe(const std::shared_ptr<const std::string>& buf) const;
+  // Counts bytes scanned in buf; builds its index when they add up.
+  void Varrido(const std::shared_ptr<const std::string>& buf, size_t bytes) const;
+
   std::shared_ptr<const std::string> FArquivo;
   Trecho FGrupo;
   std::array<Trecho, kNiveis> FNivel;
   std::array<Salto, kNiveis> FSalto;
+  // A cache only: results never depend on it. The two buffers searched
+  // last (a document and a group set apart from it, say); [0] most recent.
+  mutable std::array<Busca, 2> FBuscas;
 };
 
 }  // namespace fisc

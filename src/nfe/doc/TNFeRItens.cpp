@@ -1,5 +1,6 @@
 // The items of an NF-e (det): products, their specific groups and taxes.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,14 +13,27 @@ namespace fisc {
 
 using namespace nfer;
 
+namespace {
+
+// texto.find(agulha, de), but without stopping at every '<' of the text as
+// string_view::find does for marks: items and documents are long.
+std::size_t Achar(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
+  if (de > texto.size()) return std::string_view::npos;
+  const void* r = ::memmem(texto.data() + de, texto.size() - de, agulha.data(), agulha.size());
+  return r ? static_cast<std::size_t>(static_cast<const char*>(r) - texto.data())
+           : std::string_view::npos;
+}
+
+}  // namespace
+
 // Items are taken one by one from the stretch between the first item and
 // the totals, each read by a reader of its own that holds only that item:
 // so every item finds its own groups, even when the nItem attributes repeat.
 // A literal CR LF inside the stretch is dropped (texts broken over lines).
 void TNFeR::LerItens() {
   const std::string_view doc = Leitor.Arquivo();
-  const std::size_t pDet = doc.find(kInicioItem);
-  const std::size_t pTotal = doc.find("<total");
+  const std::size_t pDet = Achar(doc, kInicioItem);
+  const std::size_t pTotal = Achar(doc, "<total");
   if (pDet == std::string_view::npos || pTotal == std::string_view::npos || pTotal <= pDet) return;
 
   std::string_view area = doc.substr(pDet, pTotal - pDet);
@@ -39,9 +53,9 @@ void TNFeR::LerItens() {
   TLeitor LeitorItem;
   int posicao = 0;
   for (std::size_t de = 0;;) {
-    const std::size_t ini = area.find(kInicioItem, de);
+    const std::size_t ini = Achar(area, kInicioItem, de);
     if (ini == std::string_view::npos) break;
-    const std::size_t fim = area.find(kFimItem, ini);
+    const std::size_t fim = Achar(area, kFimItem, ini);
     if (fim == std::string_view::npos) break;
     const std::string_view item = area.substr(ini, fim + kFimItem.size() - ini);
     de = fim + kFimItem.size();

@@ -33,7 +33,9 @@ std::vector<std::string_view> SplitParagraphs(std::string_view text) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  out.push_back(text.substr(start));
+  // A break that ends the text closes its last line; it does not open an
+  // empty one below it (item texts arrive with every line ended by CR LF).
+  if (start < text.size() || out.empty()) out.push_back(text.substr(start));
   return out;
 }
 

@@ -7,10 +7,28 @@ namespace fisc::tools {
 
 // Declared here, defined in the command's own file.
 // (Add one line below and one entry in the table for a new command.)
+int CmdKey(const Args& args, std::ostream& out, std::ostream& err);
+int CmdShow(const Args& args, std::ostream& out, std::ostream& err);
+int CmdDatasets(const Args& args, std::ostream& out, std::ostream& err);
+int CmdDist(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSit(const Args& args, std::ostream& out, std::ostream& err);
+int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
+int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
-const std::array<Command, 0> kCommands = {{
+const std::array<Command, 7> kCommands = {{
+    {"key", "key CHAVE [--json]   valida uma chave de acesso e mostra suas partes", CmdKey},
+    {"show", "show ARQUIVO          mostra as NF-e do arquivo como JSON", CmdShow},
+    {"datasets", "datasets ARQUIVO [--resumido]  mostra os data sets do DANFE de cada NF-e",
+     CmdDatasets},
+    {"dist", "dist ARQUIVO          mostra uma resposta retDistDFeInt com os documentos como JSON",
+     CmdDist},
+    {"sit", "sit ARQUIVO           mostra uma resposta retConsSitNFe como JSON", CmdSit},
+    {"request", "request dist|sit ...  mostra o XML do pedido (request sem argumentos: uso)",
+     CmdRequest},
+    {"danfe", "danfe ARQUIVO -o SAIDA.pdf  grava o DANFE de todas as NF-e do arquivo em um PDF",
+     CmdDanfe},
 }};
 
 void Usage(std::ostream& err) {

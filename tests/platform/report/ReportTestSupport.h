@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <sys/wait.h>
@@ -180,7 +181,10 @@ inline std::vector<PdfPage> ReadPdfWords(const std::filesystem::path& pdf) {
 
 // A fresh directory under the build tree for one test's files.
 inline std::filesystem::path TestDir(const std::string& name) {
-  auto dir = std::filesystem::path(FISC_BINARY_DIR) / "report_test_output" / name;
+  // ctest runs each test case as its own process, several at once: the
+  // process id keeps their files apart.
+  auto dir = std::filesystem::path(FISC_BINARY_DIR) / "report_test_output" /
+             (name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

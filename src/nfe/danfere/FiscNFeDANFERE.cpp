@@ -1,0 +1,221 @@
+#include "nfe/danfere/FiscNFeDANFERE.h"
+
+#include <filesystem>
+
+#include "nfe/danfe/DANFEFormatos.h"
+#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/doc/dfeNFe.h"
+#include "nfe/ws/FiscNFe.h"
+#include "platform/report/qt/QtReport.h"
+
+namespace fisc {
+
+namespace {
+
+constexpr const char* kTituloNFe = "Nota Fiscal Eletrônica";
+constexpr const char* kTituloEventos = "Eventos Nota Fiscal Eletrônica";
+
+std::string Maiusculas(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+// A name built from document data must not leave the PDF folder: a key or
+// event id carrying "/" or "\" (a forged file) would otherwise write
+// elsewhere.
+std::string SemSeparadores(std::string nome) {
+  for (char& c : nome)
+    if (c == '/' || c == '\\') c = '_';
+  if (nome == "." || nome == "..") nome = "_";
+  return nome;
+}
+
+// The event id without its first "ID", in any letter case.
+std::string SemPrefixoID(std::string_view id) {
+  std::string maiusc = Maiusculas(id);
+  size_t p = maiusc.find("ID");
+  std::string r(id);
+  if (p != std::string::npos) r.erase(p, 2);
+  return r;
+}
+
+}  // namespace
+
+TFiscNFeDANFERE::TFiscNFeDANFERE() : FdmDanfe(std::make_unique<TdmFiscNFeRE>(*this)) {}
+
+// The reports go before the data module they read from (members are
+// destroyed in reverse order, and FdmDanfe is declared first).
+TFiscNFeDANFERE::~TFiscNFeDANFERE() = default;
+
+void TFiscNFeDANFERE::SetTributosPercentual(TdfePercentualTributos value) {
+  FTributosPercentual = value;
+  if (value != ptPersonalizado) FTributosPercentualPersonalizado = 0;
+}
+
+void TFiscNFeDANFERE::SetTributosPercentualPersonalizado(double value) {
+  FTributosPercentualPersonalizado = FTributosPercentual == ptPersonalizado ? value : 0;
+}
+
+report::TQtReport& TFiscNFeDANFERE::Report() {
+  if (FReport) return *FReport;
+  if (!FReportProprio) FReportProprio = std::make_unique<report::TQtReport>();
+  return *FReportProprio;
+}
+
+report::TQtReport& TFiscNFeDANFERE::RelatorioEvento() {
+  if (!FReportEvento) FReportEvento = std::make_unique<report::TQtReport>();
+  return *FReportEvento;
+}
+
+report::TQtReport& TFiscNFeDANFERE::NovoRelatorioEvento() {
+  // A fresh object per preparation: nothing of an earlier event template
+  // (its variables, such as PossuiNFe) leaks into the next one.
+  FReportEvento = std::make_unique<report::TQtReport>();
+  return *FReportEvento;
+}
+
+void TFiscNFeDANFERE::CopiarConfiguracoes() {
+  TdmFiscNFeRE& dm = *FdmDanfe;
+  dm.ExibirTotalTributosItem = ExibirTotalTributosItem;
+  dm.ExibeCampoFatura = ExibeCampoFatura;
+  dm.TributosFonte = TributosFonte;
+  dm.TributosPercentual = FTributosPercentual;
+  dm.TributosPercentualPersonalizado = FTributosPercentualPersonalizado;
+  dm.MarcaDaguaMSG = MarcaDaguaMSG;
+  dm.ImprimirUnQtVlComercial = ImprimirUnQtVlComercial;
+  dm.ExpandirDadosAdicionaisAuto = ExpandirDadosAdicionaisAuto;
+  dm.vTroco = vTroco;
+  dm.Detalhado = Detalhado;
+  dm.DescricaoViaEstabelec = DescricaoViaEstabelec;
+  dm.URLConsultaPublica = URLConsultaPublica;
+}
+
+void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
+  rel.PrintOptions.Copies = NumCopias;
+  rel.PrintOptions.ShowDialog = ShowDialog;
+  if (!Impressora.empty()) rel.PrintOptions.PrinterName = Impressora;
+  rel.ShowProgress = MostrarStatus;
+}
+
+bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
+  CopiarConfiguracoes();
+  report::TQtReport& rel = Report();
+  rel.SetDataSource(FdmDanfe.get());
+  ConfigurarImpressao(rel);
+  // The authenticity box of the template names the national portal; the
+  // address is a setting, handed over as the template's variable.
+  rel.SetVariable("ENDERECO_PORTAL", report::FieldValue::FromText(EnderecoPortalNacional));
+
+  if (NFE) {
+    FdmDanfe->NFe = NFE;
+    FdmDanfe->CarregaDadosNFe();
+    return rel.PrepareReport(true);
+  }
+
+  if (!FiscNFe()) throw EFiscNFeDANFERE("Propriedade FiscNFe não assinalada.");
+  const TNotasFiscais& notas = FiscNFe()->NotasFiscais();
+  bool preparado = false;
+  for (int i = 0; i < notas.Count(); ++i) {
+    FdmDanfe->NFe = &notas[i].NFe();
+    FdmDanfe->CarregaDadosNFe();
+    // Later invoices append their pages, so one preview (or one PDF)
+    // holds them all, in collection order.
+    preparado = rel.PrepareReport(i == 0);
+  }
+  return preparado;
+}
+
+void TFiscNFeDANFERE::Mostrar(report::TQtReport& rel) {
+  if (MostrarPreview)
+    rel.ShowPreparedReport();
+  else
+    rel.Print();
+}
+
+void TFiscNFeDANFERE::ImprimirDANFE(const TNFe* NFE) {
+  Detalhado = true;
+  if (PrepararRelatorio(NFE)) Mostrar(Report());
+}
+
+void TFiscNFeDANFERE::ImprimirDANFEResumido(const TNFe* NFE) {
+  Detalhado = false;
+  if (PrepararRelatorio(NFE)) Mostrar(Report());
+}
+
+std::string TFiscNFeDANFERE::NomeArquivoPDF(std::string_view chave) {
+  std::string base = DANFE::SubstituirTodos(Maiusculas(chave), "NFE", "");
+  return PathPDF() + SemSeparadores(base) + "-nfe.pdf";
+}
+
+void TFiscNFeDANFERE::DefinirInformacoesPDF(report::TQtReport& rel, const std::string& titulo,
+                                            std::string arquivo) {
+  report::TPdfExportOptions& pdf = rel.PdfOptions;
+  pdf.Author = pdf.Creator = pdf.Producer = Sistema;
+  pdf.Title = pdf.Subject = pdf.Keywords = titulo;
+  pdf.ShowDialog = false;
+  pdf.FileName = std::move(arquivo);
+}
+
+void TFiscNFeDANFERE::ImprimirDANFEPDF(const TNFe* NFE) {
+  if (!PrepararRelatorio(NFE)) return;
+  report::TQtReport& rel = Report();
+  std::string arquivo = ArquivoPDF;
+  if (arquivo.empty()) arquivo = NomeArquivoPDF(FdmDanfe->NFe ? FdmDanfe->NFe->infNFe.ID : std::string());
+  DefinirInformacoesPDF(rel, kTituloNFe, std::move(arquivo));
+  rel.ExportPdf();
+}
+
+bool TFiscNFeDANFERE::PrepararRelatorioEvento() {
+  if (DANFE::EstaEmBranco(ReportFileEvento))
+    throw EFiscNFeDANFERE("Caminho do arquivo de impressão do EVENTO não assinalado.");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(ReportFileEvento, ec))
+    throw EFiscNFeDANFERE("Caminho do arquivo de impressão do EVENTO \"" + ReportFileEvento + "\" inválido.");
+
+  report::TQtReport& rel = NovoRelatorioEvento();
+  rel.LoadFromFile(ReportFileEvento);
+  ConfigurarImpressao(rel);
+
+  if (!FiscNFe()) throw EFiscNFeDANFERE("Propriedade FiscNFe não assinalada.");
+  if (!EventoNFe) throw EFiscNFeDANFERE("Evento não foi assinalado.");
+
+  FdmDanfe->Evento = EventoNFe;
+  FdmDanfe->CarregaDadosEventos();
+
+  const TNotasFiscais& notas = FiscNFe()->NotasFiscais();
+  if (notas.Count() > 0) {
+    rel.SetVariable("PossuiNFe", report::FieldValue::FromText("S"));
+    CopiarConfiguracoes();
+    FdmDanfe->NFe = &notas[0].NFe();
+    FdmDanfe->CarregaDadosNFe();
+  }
+  rel.SetDataSource(FdmDanfe.get());
+  return rel.PrepareReport(true);
+}
+
+void TFiscNFeDANFERE::ImprimirEVENTO(const TNFe*) {
+  if (!PrepararRelatorioEvento()) return;
+  Mostrar(RelatorioEvento());
+}
+
+void TFiscNFeDANFERE::ImprimirEVENTOPDF(const TNFe*) {
+  if (!PrepararRelatorioEvento()) return;
+  report::TQtReport& rel = RelatorioEvento();
+  std::string id = EventoNFe && !EventoNFe->empty() ? SemPrefixoID(EventoNFe->front().Id) : std::string();
+  DefinirInformacoesPDF(rel, kTituloEventos, PathPDF() + SemSeparadores(id) + "-procEventoNFe.pdf");
+  rel.ExportPdf();
+}
+
+report::TQtReport* TFiscNFeDANFERE::PreparedReport() {
+  if (DANFE::EstaEmBranco(ReportFile)) return nullptr;
+  return PrepararRelatorio(nullptr) ? &Report() : nullptr;
+}
+
+report::TQtReport* TFiscNFeDANFERE::PreparedReportEvento() {
+  if (DANFE::EstaEmBranco(ReportFileEvento)) return nullptr;
+  return PrepararRelatorioEvento() ? &RelatorioEvento() : nullptr;
+}
+
+}  // namespace fisc

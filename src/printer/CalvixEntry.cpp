@@ -1,0 +1,178 @@
+#include "printer/CalvixEntry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "nfe/base/EFiscNFeException.h"
+#include "nfe/ws/ExecutableDir.h"
+#include "platform/report/qt/ReportUi.h"
+#include "printer/FrmDANF.h"
+
+namespace fisc::printer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool EmBranco(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+char Minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool MesmoNome(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return Minuscula(x) == Minuscula(y);
+         });
+}
+
+// The entry `nome` of `pasta` as the host's file system would find it:
+// the exact name when it exists, else the first entry (in name order) that
+// differs only in letter case. Empty path when none is of the wanted kind.
+fs::path Entrada(const fs::path& pasta, const std::string& nome, bool querPasta) {
+  std::error_code ec;
+  auto doTipo = [&](const fs::path& p) {
+    std::error_code e;
+    return querPasta ? fs::is_directory(p, e) : fs::is_regular_file(p, e);
+  };
+  fs::path exata = pasta / nome;
+  if (doTipo(exata)) return exata;
+  std::vector<fs::path> candidatas;
+  for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (MesmoNome(p.filename().string(), nome) && doTipo(p)) candidatas.push_back(p);
+  }
+  if (candidatas.empty()) return {};
+  return *std::min_element(candidatas.begin(), candidatas.end());
+}
+
+// A key is only ever a file name inside xmlent.
+bool ChaveSegura(std::string_view chave) {
+  return chave.find('/') == std::string_view::npos && chave.find('\\') == std::string_view::npos &&
+         chave != "." && chave != "..";
+}
+
+}  // namespace
+
+std::optional<TLinhaCalvix> LerArgumentos(std::span<const std::string> args, std::string& erro) {
+  TLinhaCalvix linha;
+  std::vector<std::string> posicionais;
+  bool opcoes = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (opcoes && posicionais.empty() && a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      if (a == "--") {
+        opcoes = false;
+      } else if (a == "--help") {
+        linha.Ajuda = true;
+      } else if (a == "--pdf" || a == "--app-dir") {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+          erro = "a opção " + a + " precisa de um valor";
+          return std::nullopt;
+        }
+        (a == "--pdf" ? linha.ArquivoPDF : linha.PastaAplicacao) = args[++i];
+      } else {
+        erro = "opção desconhecida: " + a;
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (opcoes && posicionais.empty() && a == "-h") {
+      linha.Ajuda = true;
+      continue;
+    }
+    posicionais.push_back(a);
+  }
+  if (!posicionais.empty()) linha.Empresa = posicionais[0];
+  if (posicionais.size() > 1) linha.Chave = posicionais[1];
+  return linha;
+}
+
+std::string NumeroEmpresa(std::string_view argumento) {
+  std::string_view s = argumento;
+  while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
+  bool negativo = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negativo = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // from_chars takes no sign of its own here, so "+-7" and "- 7" fail.
+  int64_t valor = 0;
+  auto [fim, ec] = std::from_chars(s.data(), s.data() + s.size(), valor);
+  if (s.empty() || ec != std::errc() || fim != s.data() + s.size() || s.front() < '0' || s.front() > '9')
+    throw EConvertError("'" + std::string(argumento) + "' não é um valor inteiro válido.");
+  if (negativo) valor = -valor;
+  if (valor < INT32_MIN || valor > INT32_MAX)
+    throw EConvertError("'" + std::string(argumento) + "' não é um valor inteiro válido.");
+  return std::to_string(valor);
+}
+
+std::string LocalizarXML(const std::string& pastaAplicacao, std::string_view empresa, std::string_view chave) {
+  if (chave.empty() || !ChaveSegura(chave)) return {};
+  fs::path firma = Entrada(pastaAplicacao.empty() ? fs::path(".") : fs::path(pastaAplicacao),
+                           "firma" + std::string(empresa), true);
+  if (firma.empty()) return {};
+  fs::path xmlent = Entrada(firma, "xmlent", true);
+  if (xmlent.empty()) return {};
+  for (const char* sufixo : {".xml", "-nfe.xml"}) {
+    fs::path arquivo = Entrada(xmlent, std::string(chave) + sufixo, false);
+    if (!arquivo.empty()) return arquivo.string();
+  }
+  return {};
+}
+
+int ExecutarCalvix(const TLinhaCalvix& linha, IAvisosCalvix& avisos) {
+  try {
+    // A blank company argument, like a blank key, means there is nothing to
+    // look for; only a non-blank one goes through the number conversion.
+    if (EmBranco(linha.Empresa) || EmBranco(linha.Chave)) {
+      avisos.Informacao(std::string(kArquivoNaoEncontrado));
+      return 0;
+    }
+    std::string empresa = NumeroEmpresa(linha.Empresa);
+    std::string pasta = linha.PastaAplicacao.empty() ? ExecutableDir() : linha.PastaAplicacao;
+    std::string arquivo = LocalizarXML(pasta, empresa, linha.Chave);
+    if (arquivo.empty()) {
+      avisos.Informacao(std::string(kArquivoNaoEncontrado));
+      return 0;
+    }
+
+    TFrmDANF form;
+    TNotasFiscais& notas = form.FiscNFe1.NotasFiscais();
+    notas.Clear();
+    notas.LoadFromFile(arquivo, false);
+    if (!linha.ArquivoPDF.empty()) {
+      // The same DANFE the preview would show: the preview's print call
+      // asks for the detailed one, the PDF export keeps the setting.
+      form.FiscNFeDANFERE1.Detalhado = true;
+      form.FiscNFeDANFERE1.ArquivoPDF = linha.ArquivoPDF;
+      notas.ImprimirPDF();
+    } else {
+      notas.Imprimir();
+      if (notas.Count() > 0 && !report::DisplayAvailable())
+        avisos.Informacao("Sem tela disponível: a visualização do DANFE não pôde ser aberta (use --pdf ARQUIVO).");
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    avisos.Erro(e.what());
+    return 1;
+  } catch (...) {
+    avisos.Erro("Erro desconhecido ao imprimir o DANFE.");
+    return 1;
+  }
+}
+
+std::string PlataformaQt(const char* qtQpaPlatform, const char* display, const char* waylandDisplay) {
+  auto definida = [](const char* v) { return v != nullptr && *v != '\0'; };
+  if (definida(qtQpaPlatform) || definida(display) || definida(waylandDisplay)) return {};
+  return "offscreen";
+}
+
+}  // namespace fisc::printer

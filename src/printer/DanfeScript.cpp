@@ -1,0 +1,165 @@
+#include "printer/DanfeScript.h"
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "platform/report/ReportPicture.h"
+
+namespace fisc::printer {
+
+using report::FieldValue;
+using report::TReportContext;
+
+namespace {
+
+constexpr char kCR = '\r';
+
+// Blanks and control characters (CR, LF, TAB) off both ends, as the host's
+// own trimming does; bytes of multi-byte characters are never touched.
+std::string Aparar(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The issuer's logo, loaded once per picture and reused on every page and
+// every later preparation while the setting does not change.
+class TLogoCache {
+ public:
+  // `imagem` is the Parametros.Imagem text (a file name, or the start of
+  // the image data itself), `carregado` the bytes the data module read
+  // from that file (or the setting's text when it names no file).
+  report::TPicture Carregar(const std::string& imagem, const FieldValue& carregado) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(imagem, ec)) {
+      if (origem_ != imagem || picture_.Empty()) {
+        picture_ = report::TPicture::LoadFromFile(imagem);
+        origem_ = imagem;
+      }
+      return picture_;
+    }
+    // A short setting that names no file is a missing logo file, not an
+    // image: report it by name rather than as undecodable bytes.
+    const std::string& bytes = carregado.Text;
+    if (bytes.empty() || Aparar(bytes) == imagem)
+      throw report::EReportError("Não foi possível carregar a imagem \"" + imagem + "\".");
+    if (origem_ != bytes || picture_.Empty()) {
+      picture_ = report::TPicture::FromEncoded(bytes);
+      origem_ = bytes;
+    }
+    return picture_;
+  }
+
+ private:
+  std::string origem_;  // file name or image bytes the picture came from
+  report::TPicture picture_;
+};
+
+// Rule 1: logo or issuer text across the issuer box, and the caption of the
+// tax-situation column.
+void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
+  report::TReportObject& img = c.Object("imgLogomarca");
+  report::TReportObject& nome = c.Object("Memo10");
+  report::TReportObject& endereco = c.Object("Memo11");
+  const std::string imagem = Aparar(c.Text("Parametros.Imagem"));
+  if (!imagem.empty()) {
+    img.Picture = logo.Carregar(imagem, c.Value("Parametros.LogoCarregado"));
+    if (Aparar(c.Text("Parametros.LogoExpandido")) == "1") {
+      nome.Visible = false;
+      endereco.Visible = false;
+      // From the template's width, not the current one: the handler runs
+      // for every page and must not widen the picture again each time.
+      const report::TReportObject* original = rpt.Template.FindObject("imgLogomarca");
+      img.Width = (original ? original->Width : img.Width) + nome.Width;
+    }
+  } else {
+    // Without a logo the name and address take the whole issuer box.
+    // (Idempotent: once moved, the left offsets are zero.)
+    nome.Width += nome.Left;
+    nome.Left = 0;
+    endereco.Width += endereco.Left;
+    endereco.Left = 0;
+    img.Visible = false;
+  }
+  c.SetVariable(kVarDescrCST, FieldValue::FromText(DescricaoCSTDANFE(c.Text("Emitente.CRT"))));
+}
+
+// Rule 2: the issuer address block.
+void Memo11(TReportContext& c) {
+  c.SetVariable(kVarDadosEndereco,
+                FieldValue::FromText(DadosEnderecoDANFE(
+                    c.Text("Emitente.XLgr"), c.Text("Emitente.Nro"), c.Text("Emitente.XBairro"),
+                    c.Text("Emitente.XMun"), c.Text("Emitente.UF"), c.Text("Emitente.Fone"),
+                    c.Text("Emitente.CEP"), c.Text("Parametros.Site"), c.Text("Parametros.Email"))));
+}
+
+// Rule 7: empty product rows down to the footers, then the line that closes
+// the grid.
+void Footer1(TReportContext& c) {
+  double livre = c.FreeSpace();
+  while (livre > kFolgaLinhaVazia) {
+    c.ShowBand("Child1");
+    const double agora = c.FreeSpace();
+    // A filler row that took no room (or broke the page) would loop forever.
+    if (agora >= livre) break;
+    livre = agora;
+  }
+  c.ShowBand("Child2");
+  c.Band("Footer1").Visible = false;
+}
+
+// Rule 9: the homologation watermark over the whole page.
+void Overlay1(TReportContext& c) {
+  report::TReportBand& band = c.Band("Overlay1");
+  band.Visible = Aparar(c.Text("Identificacao.TpAmb")) == "2";
+  if (!band.Visible) return;
+  report::TReportObject& marca = c.Object("memWatermark");
+  band.Height = c.PageHeight();
+  marca.Height = c.PageHeight();
+  marca.Width = c.BodyWidth();
+  marca.Font.Size = 50;
+}
+
+}  // namespace
+
+std::string DadosEnderecoDANFE(std::string_view xLgr, std::string_view nro, std::string_view xBairro,
+                               std::string_view xMun, std::string_view uf, std::string_view fone,
+                               std::string_view cep, std::string_view site, std::string_view email) {
+  std::string s;
+  s.append(xLgr).append(", ").append(nro).push_back(kCR);
+  s.append(xBairro).append(" - ").append(xMun).append(" - ").append(uf).push_back(kCR);
+  s.append("Fone: ").append(fone).append(" CEP: ").append(cep).push_back(kCR);
+  s.append(site).push_back(kCR);
+  s.append(email);
+  return Aparar(s);
+}
+
+std::string DescricaoCSTDANFE(std::string_view crt) { return Aparar(crt) == "3" ? "CST" : "CSOSN"; }
+
+void LigarScriptDANFE(report::TReport& report) {
+  auto logo = std::make_shared<TLogoCache>();
+  report::TReport* rpt = &report;  // the handlers live in the report itself
+  report.OnBeforePrint("PageHeader1", [rpt, logo](TReportContext& c) { PageHeader1(*rpt, *logo, c); });
+  report.OnBeforePrint("Memo11", Memo11);
+  // Rule 3: the tax and transport block only on the first page.
+  report.OnBeforePrint("Header1", [](TReportContext& c) { c.Band("Header1").Visible = c.Page() == 1; });
+  // Rule 4: never the tax block again once the product captions printed.
+  report.OnBeforePrint("Header2", [](TReportContext& c) {
+    if (c.Band("Header2").Visible) c.Band("Header1").Visible = false;
+  });
+  // Rule 5: the repeated product captions from the second page on.
+  report.OnBeforePrint("ColumnHeader1", [](TReportContext& c) { c.Band("ColumnHeader1").Visible = c.Page() > 1; });
+  // Rule 6: the duplicates on the first page, when there are any.
+  report.OnBeforePrint("Child3", [](TReportContext& c) {
+    c.Band("Child3").Visible = c.Page() == 1 && c.RecordCount("Duplicatas") > 0;
+  });
+  report.OnBeforePrint("Footer1", Footer1);
+  // Rule 8: ISSQN and additional data at the bottom of the first page.
+  report.OnBeforePrint("ColumnFooter1", [](TReportContext& c) {
+    c.Band("ColumnFooter1").Visible = c.FinalPass() && c.Page() == 1;
+  });
+  report.OnBeforePrint("Overlay1", Overlay1);
+}
+
+}  // namespace fisc::printer

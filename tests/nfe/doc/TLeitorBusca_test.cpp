@@ -1,0 +1,205 @@
+// The reader looks tags up through an index once it has scanned a text
+// about once; these tests hold it to the plain rules (first occurrence,
+// found by a scan of the text) on texts read many times, so both ways of
+// finding a tag are checked and must agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nfe/doc/TLeitor.h"
+
+namespace fisc {
+namespace {
+
+std::string_view Aparar(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string Maiusculas(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+// The reading rules written as plainly as possible, with std::string::find
+// on whole texts: the reference the reader must match.
+struct Modelo {
+  std::array<std::string, TLeitor::kNiveis> nivel;
+  std::string grupo;
+
+  std::string Extrai(int n, std::string_view tagInicio, std::string_view tagFim, int item) {
+    const std::string ini(Aparar(tagInicio));
+    std::string fim(Aparar(tagFim));
+    if (fim.empty()) fim = ini;
+    const std::string& texto = nivel[static_cast<size_t>(n - 1)];
+    size_t pos = 0;
+    for (int k = 1; k < item; ++k) {
+      const size_t p = texto.find("</" + fim + ">", pos);
+      pos = p == std::string::npos ? std::min(texto.size(), pos + fim.size() + 2)
+                                   : p + fim.size() + 3;
+    }
+    auto fechamento = [&](const std::string& t) {
+      const size_t p = t.find("</" + fim + ">");
+      return p != std::string::npos ? p : t.find("</" + fim + ":");
+    };
+    std::string t = texto.substr(pos);
+    const size_t pf = fechamento(t);
+    t = t.substr(0, pf == std::string::npos ? fim.size() + 3 : pf + fim.size() + 4);
+    size_t pi = t.find("<" + ini + ">");
+    if (pi == std::string::npos) pi = t.find("<" + ini + " ");
+    if (pi == std::string::npos) pi = t.find("<" + ini + ":");
+    std::string r;
+    if (pi != std::string::npos) {
+      t = t.substr(pi);
+      const size_t pf2 = fechamento(t);
+      r = t.substr(0, pf2 == std::string::npos ? fim.size() + 2 : pf2 + fim.size() + 3);
+      while (!r.empty() && static_cast<unsigned char>(r.back()) <= ' ') r.pop_back();
+    }
+    nivel[static_cast<size_t>(n)] = r;
+    grupo = r;
+    return r;
+  }
+
+  std::string Campo(std::string_view tag, std::string_view parada) const {
+    const std::string g = Maiusculas(grupo);
+    const std::string t = Maiusculas(Aparar(tag));
+    const std::string s = Maiusculas(Aparar(parada));
+    const size_t p = g.find("<" + t + ">");
+    if (p == std::string::npos) return "";
+    size_t stop = p;
+    if (!s.empty()) {
+      stop = g.find("<" + s + ">");
+      if (stop == std::string::npos) stop = p;
+    }
+    if (stop < p) return "";
+    const size_t ini = p + t.size() + 2;
+    const size_t fecha = g.find("</" + t + ">");
+    if (fecha == std::string::npos || fecha <= ini) return "";
+    return std::string(Aparar(std::string_view(grupo).substr(ini, fecha - ini)));
+  }
+};
+
+// Names that share prefixes and differ only in case, prefixed forms, and
+// names holding the characters that end a tag name (searched by scanning).
+const char* const kNomes[] = {"a",    "A",    "ab",  "aB",     "det", "Det", "DET", "ICMS",
+                              "icms", "ICMS00", "x", "ns",     "a:b", "",    " a ", "a b",
+                              "<a",   "a>",   "/a",  "a/",     "v",   "V",   "/",   "\t"};
+
+class Gerador {
+ public:
+  explicit Gerador(unsigned semente) : rng_(semente) {}
+  int Ate(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  std::string Nome() { return kNomes[Ate(static_cast<int>(std::size(kNomes)))]; }
+
+  // Nested groups and fields, some left open or closed by another name,
+  // with stray mark characters in between.
+  std::string Texto(int profundidade = 0) {
+    static const char* const soltos[] = {"<", ">", "</", "/>", " ", ":", "\"", "=", "\r\n"};
+    std::string s;
+    for (int i = Ate(6); i > 0; --i) {
+      const std::string t = Nome();
+      const int k = Ate(10);
+      if (k < 4 && profundidade < 4) {
+        s += "<" + t + (Ate(3) == 0 ? " x=\"1\"" : "") + (Ate(8) == 0 ? ":" : "") + ">" +
+             Texto(profundidade + 1);
+        if (Ate(10) != 0) s += "</" + (Ate(6) != 0 ? t : Nome()) + (Ate(12) != 0 ? ">" : ":");
+      } else if (k < 7) {
+        s += "<" + t + ">" + std::to_string(Ate(1000)) + "</" + (Ate(8) != 0 ? t : Nome()) + ">";
+      } else if (k < 9) {
+        s += soltos[Ate(static_cast<int>(std::size(soltos)))];
+      } else {
+        s += "<" + t + "/>";
+      }
+    }
+    return s;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+TEST(TLeitorBusca, ManyReadsOfOneTextFollowThePlainRules) {
+  Gerador g(20240611);
+  int comparados = 0;
+  for (int doc = 0; doc < 300; ++doc) {
+    std::string texto;
+    for (int i = 1 + g.Ate(12); i > 0; --i) texto += g.Texto();
+    TLeitor l;
+    Modelo m;
+    l.SetArquivo(texto);
+    m.nivel[0] = texto;
+    for (int op = 0; op < 150; ++op) {
+      const int k = g.Ate(100);
+      if (k < 35) {
+        const int n = 1 + g.Ate(4);
+        const std::string ini = g.Nome();
+        const std::string fim = g.Ate(4) == 0 ? g.Nome() : "";
+        const int item = g.Ate(5);
+        ASSERT_EQ(l.rExtrai(n, ini, fim, item), m.Extrai(n, ini, fim, item))
+            << "doc " << doc << " op " << op << " rExtrai(" << n << ", '" << ini << "', '" << fim
+            << "', " << item << ")";
+      } else if (k < 95) {
+        const std::string tag = g.Nome();
+        const std::string parada = g.Ate(4) == 0 ? g.Nome() : "";
+        ASSERT_EQ(l.rCampo(tcEsp, tag, parada).AsString(), m.Campo(tag, parada))
+            << "doc " << doc << " op " << op << " rCampo('" << tag << "', '" << parada << "')";
+      } else if (k < 97) {
+        // Reading a copy must not disturb the original or its results.
+        TLeitor copia = l;
+        const std::string tag = g.Nome();
+        ASSERT_EQ(copia.rCampo(tcEsp, tag).AsString(), m.Campo(tag, ""));
+      } else {
+        // A new document: groups cut before stay as they were.
+        texto = g.Texto() + g.Texto();
+        l.SetArquivo(texto);
+        m.nivel[0] = texto;
+      }
+      ++comparados;
+    }
+  }
+  EXPECT_EQ(comparados, 300 * 150);
+}
+
+TEST(TLeitorBusca, GroupsOfALargeDocumentAfterManyItems) {
+  // Item walks and fields far into a long text, where lookups go through
+  // the index: the last items, absent groups and a field after a stop tag.
+  std::string doc = "<nfe><ide><cUF>35</cUF></ide>";
+  for (int i = 1; i <= 400; ++i) {
+    const std::string n = std::to_string(i);
+    doc += "<det nItem=\"" + n + "\"><prod><cProd>P" + n + "</cProd><vProd>" + n +
+           ".00</vProd></prod><imposto><ICMS><ICMS00><CST>00</CST></ICMS00></ICMS></imposto>"
+           "</det>";
+  }
+  doc += "<total><vNF>1.00</vNF></total><infAdic><infCpl>fim</infCpl></infAdic></nfe>";
+  TLeitor l;
+  l.SetArquivo(doc);
+  for (int i = 1; i <= 400; ++i) {
+    ASSERT_FALSE(l.rExtrai(1, "det", "", i).empty()) << i;
+    ASSERT_FALSE(l.rExtrai(2, "prod").empty()) << i;
+    EXPECT_EQ(l.rCampo(tcStr, "cProd").AsString(), "P" + std::to_string(i));
+    EXPECT_EQ(l.rCampo(tcStr, "CPROD").AsString(), "P" + std::to_string(i));
+    EXPECT_EQ(l.rCampo(tcInt, "vProd", "cProd").AsInteger(), 0) << "stop tag stands before";
+    EXPECT_TRUE(l.rExtrai(2, "veicProd").empty());
+    ASSERT_FALSE(l.rExtrai(2, "ICMS").empty());
+    EXPECT_EQ(l.rCampo(tcStr, "CST").AsString(), "00");
+  }
+  EXPECT_TRUE(l.rExtrai(1, "det", "", 401).empty());
+  EXPECT_TRUE(l.rExtrai(1, "retirada").empty());
+  EXPECT_EQ(l.rExtrai(1, "infAdic"), "<infAdic><infCpl>fim</infCpl></infAdic>");
+  EXPECT_EQ(l.rCampo(tcStr, "infCpl").AsString(), "fim");
+  l.SetGrupoArquivo();
+  EXPECT_EQ(l.rCampo(tcStr, "cProd").AsString(), "P1");
+  EXPECT_EQ(l.rCampo(tcDe2, "vNF").AsFloat(), 1.0);
+  EXPECT_EQ(l.rCampo(tcStr, "infCpl", "total").AsString(), "");
+}
+
+}  // namespace
+}  // namespace fisc

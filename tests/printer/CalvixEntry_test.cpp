@@ -1,0 +1,362 @@
+// The printer's entry: its command line, the company number, the lookup of
+// the stored invoice in firma<N>/xmlent (letter case ignored, keys kept
+// inside the folder), and the whole road to a PDF or a message - in process
+// and through the Calvix program itself.
+#include "printer/CalvixEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "NotasDeTeste.h"
+#include "nfe/base/EFiscNFeException.h"
+#include "platform/report/ReportTestSupport.h"
+
+namespace fisc::printer {
+namespace {
+
+namespace fs = std::filesystem;
+using report::testing::HaveTool;
+using report::testing::Quoted;
+using report::testing::RunCommand;
+using report::testing::TestDir;
+using teste::ChaveTeste;
+using teste::Gravar;
+using teste::NotaXml;
+using teste::XmlNota;
+
+TEST(CalvixArgumentos, OptionsComeBeforeTheTwoArguments) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string pdf, pasta, empresa, chave;
+    const char* porque;
+  } casos[] = {
+      {{"1", "3524"}, "", "", "1", "3524", "the host's call"},
+      {{"--pdf", "a.pdf", "--app-dir", "/app", "7", "K"}, "a.pdf", "/app", "7", "K", "both options"},
+      {{"1", "--pdf", "x.pdf"}, "", "", "1", "--pdf", "after argument 1 everything is an argument"},
+      {{"--", "--7", "K"}, "", "", "--7", "K", "-- ends the options"},
+      {{"1", " K ", "extra"}, "", "", "1", " K ", "the key untouched, extra words ignored"},
+      {{"-3", "K"}, "", "", "-3", "K", "a single dash is no option"},
+      {{}, "", "", "", "", "nothing given: both empty"},
+      {{"5"}, "", "", "5", "", "no key"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.porque);
+    std::string erro;
+    auto l = LerArgumentos(c.args, erro);
+    ASSERT_TRUE(l.has_value()) << erro;
+    EXPECT_EQ(l->ArquivoPDF, c.pdf);
+    EXPECT_EQ(l->PastaAplicacao, c.pasta);
+    EXPECT_EQ(l->Empresa, c.empresa);
+    EXPECT_EQ(l->Chave, c.chave);
+    EXPECT_FALSE(l->Ajuda);
+  }
+}
+
+TEST(CalvixArgumentos, MalformedOptionsAreRefusedByName) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string erro;
+  } casos[] = {
+      {{"--pdf"}, "a opção --pdf precisa de um valor"},
+      {{"--app-dir", ""}, "a opção --app-dir precisa de um valor"},
+      {{"--printer", "x", "1", "K"}, "opção desconhecida: --printer"},
+  };
+  for (const Caso& c : casos) {
+    std::string erro;
+    EXPECT_FALSE(LerArgumentos(c.args, erro).has_value());
+    EXPECT_EQ(erro, c.erro);
+  }
+  std::string erro;
+  EXPECT_TRUE(LerArgumentos(std::vector<std::string>{"--help"}, erro)->Ajuda);
+  EXPECT_TRUE(LerArgumentos(std::vector<std::string>{"-h"}, erro)->Ajuda);
+}
+
+TEST(CalvixEmpresa, TheNumberIsWrittenBackInPlainDecimal) {
+  struct Caso {
+    const char* arg;
+    const char* esperado;  // nullptr: conversion error
+    const char* porque;
+  } casos[] = {
+      {"007", "7", "leading zeros disappear"},
+      {"+12", "12", "so does a plus sign"},
+      {" 5", "5", "leading blanks are allowed"},
+      {"-3", "-3", "a negative number converts (and names no folder)"},
+      {"0", "0", ""},
+      {"2147483647", "2147483647", "the largest 32-bit value"},
+      {"-2147483648", "-2147483648", "the smallest"},
+      {"2147483648", nullptr, "beyond 32 bits"},
+      {"99999999999999999999999", nullptr, "far beyond"},
+      {"5 ", nullptr, "trailing blanks are not"},
+      {"abc", nullptr, "letters"},
+      {"7a", nullptr, "a number followed by letters"},
+      {"+", nullptr, "a sign alone"},
+      {"+-7", nullptr, "two signs"},
+      {"1.0", nullptr, "no decimals"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.arg) + ": " + c.porque);
+    if (c.esperado) {
+      EXPECT_EQ(NumeroEmpresa(c.arg), c.esperado);
+    } else {
+      try {
+        NumeroEmpresa(c.arg);
+        ADD_FAILURE() << "converted";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(c.arg) + "' não é um valor inteiro válido.");
+      }
+    }
+  }
+}
+
+class CalvixPastas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = TestDir(std::string("calvix_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  fs::path app;
+};
+
+TEST_F(CalvixPastas, TheInvoiceIsFoundWithoutRegardToLetterCase) {
+  const std::string k = ChaveTeste(1);
+  Gravar(app / "firma7" / "xmlent" / (k + ".xml"), "a");
+  Gravar(app / "FIRMA8" / "XmlEnt" / (k + "-NFe.XML"), "b");
+  Gravar(app / "firma9" / "xmlEnt" / (k + ".xml"), "c");
+  Gravar(app / "firma9" / "xmlEnt" / (k + "-nfe.xml"), "d");
+  Gravar(app / "firma10" / "xmlent" / "ABC-nfe.xml", "e");
+  Gravar(app / "firma11" / "xmlent" / (k + ".xml") / "dentro", "f");  // a folder named like the file
+  Gravar(app / "firma12" / "xmlEnt" / "x.xml", "g");
+  Gravar(app / "firma12" / "XMLENT" / "x.xml", "h");
+  Gravar(app / "firma13" / "xmlent", "a file, not a folder");
+
+  struct Caso {
+    const char* empresa;
+    std::string chave;
+    std::string esperado;  // relative to app; "" not found
+    const char* porque;
+  } casos[] = {
+      {"7", k, "firma7/xmlent/" + k + ".xml", "the key followed by .xml"},
+      {"8", k, "FIRMA8/XmlEnt/" + k + "-NFe.XML", "folder and file names in any letter case"},
+      {"9", k, "firma9/xmlEnt/" + k + ".xml", "with both files, the .xml one"},
+      {"10", "abc", "firma10/xmlent/ABC-nfe.xml", "any key length; the key's case too"},
+      {"11", k, "", "a folder is no invoice file"},
+      {"12", "x", "firma12/XMLENT/x.xml", "two case variants, no exact one: the first in name order"},
+      {"13", k, "", "xmlent that is a file"},
+      {"7", " " + k, "", "a leading blank is kept, so nothing matches"},
+      {"6", k, "", "a company without a folder"},
+      {"7", "../../firma7/xmlent/" + k, "", "a key with a path cannot leave the folder"},
+      {"7", "..\\" + k, "", "nor with the other separator"},
+      {"7", "..", "", "nor be the parent folder"},
+      {"7", ".", "", "nor the folder itself"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.porque);
+    std::string r = LocalizarXML(app.string(), c.empresa, c.chave);
+    EXPECT_EQ(r, c.esperado.empty() ? "" : (app / c.esperado).string());
+  }
+}
+
+TEST(CalvixPlataforma, OffscreenOnlyWithoutAnyDisplay) {
+  struct Caso {
+    const char *qpa, *display, *wayland;
+    const char* esperado;
+  } casos[] = {
+      {nullptr, nullptr, nullptr, "offscreen"},
+      {"", "", "", "offscreen"},
+      {nullptr, ":0", nullptr, ""},
+      {nullptr, nullptr, "wayland-0", ""},
+      {"xcb", nullptr, nullptr, ""},  // the user's choice stands
+  };
+  for (const Caso& c : casos) EXPECT_EQ(PlataformaQt(c.qpa, c.display, c.wayland), c.esperado);
+}
+
+// ---- the whole road, in process ----
+
+struct Avisos : IAvisosCalvix {
+  std::vector<std::string> info, erros;
+  void Informacao(const std::string& t) override { info.push_back(t); }
+  void Erro(const std::string& t) override { erros.push_back(t); }
+};
+
+class CalvixExecucao : public CalvixPastas {
+ protected:
+  int Executar(std::string empresa, std::string chave, std::string pdf = {}) {
+    TLinhaCalvix l;
+    l.PastaAplicacao = app.string();
+    l.Empresa = std::move(empresa);
+    l.Chave = std::move(chave);
+    l.ArquivoPDF = std::move(pdf);
+    return ExecutarCalvix(l, avisos);
+  }
+  std::string TextoPdf(const fs::path& pdf) {
+    return RunCommand("pdftotext -layout " + Quoted(pdf) + " -").Output;
+  }
+  Avisos avisos;
+};
+
+TEST_F(CalvixExecucao, MissingArgumentsAndFilesEndWithTheMessageAndStatusZero) {
+  Gravar(app / "firma1" / "xmlent" / (ChaveTeste(1) + "-nfe.xml"), XmlNota({}));
+  struct Caso {
+    const char *empresa, *chave, *porque;
+  } casos[] = {
+      {"", "", "nothing given"},
+      {"1", "", "no key"},
+      {"", "K", "no company"},
+      {"   ", "K", "a blank company"},
+      {"1", "   ", "a blank key"},
+      {"2", "K", "no such company folder"},
+      {"1", "35240511222333000181550010000000991123456780", "no such invoice"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.porque);
+    avisos = {};
+    EXPECT_EQ(Executar(c.empresa, c.chave, (app / "x.pdf").string()), 0);
+    EXPECT_EQ(avisos.info, std::vector<std::string>{"Arquivo XML não encontrado!"});
+    EXPECT_TRUE(avisos.erros.empty());
+  }
+  EXPECT_FALSE(fs::exists(app / "x.pdf"));
+}
+
+TEST_F(CalvixExecucao, ErrorsAreShownInTheErrorBoxWithStatusOne) {
+  Gravar(app / "firma1" / "xmlent" / "ruim.xml", "<NFe><infNFe Id=\"NFe1\"><ide><nNF>doze</nNF></ide></infNFe></NFe>");
+  struct Caso {
+    const char *empresa, *chave, *erro, *porque;
+  } casos[] = {
+      {"abc", "K", "'abc' não é um valor inteiro válido.", "a company that is no number"},
+      {"1", "ruim", nullptr, "an invoice the reader refuses (the reader's own message)"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.porque);
+    avisos = {};
+    EXPECT_EQ(Executar(c.empresa, c.chave, (app / "x.pdf").string()), 1);
+    ASSERT_EQ(avisos.erros.size(), 1u);
+    if (c.erro) {
+      EXPECT_EQ(avisos.erros[0], c.erro);
+    } else {
+      EXPECT_NE(avisos.erros[0].find("não é um valor"), std::string::npos) << avisos.erros[0];
+    }
+    EXPECT_TRUE(avisos.info.empty());
+  }
+  EXPECT_FALSE(fs::exists(app / "x.pdf"));
+}
+
+TEST_F(CalvixExecucao, AFileWithoutInvoicesEndsSilently) {
+  Gravar(app / "firma1" / "xmlent" / "evento.xml",
+         "<procEventoNFe versao=\"1.00\"><evento><infEvento Id=\"ID1101\"></infEvento></evento></procEventoNFe>");
+  EXPECT_EQ(Executar("1", "evento", (app / "x.pdf").string()), 0);
+  EXPECT_TRUE(avisos.info.empty());
+  EXPECT_TRUE(avisos.erros.empty());
+  EXPECT_FALSE(fs::exists(app / "x.pdf"));
+}
+
+TEST_F(CalvixExecucao, TheDanfeOfTheStoredInvoiceIsExported) {
+  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
+  NotaXml processada;
+  processada.Numero = 41;
+  NotaXml semProtocolo;
+  semProtocolo.Numero = 42;
+  semProtocolo.Protocolo = false;
+  Gravar(app / "firma7" / "xmlEnt" / (ChaveTeste(41) + "-nfe.xml"), XmlNota(processada));
+  Gravar(app / "firma7" / "xmlEnt" / (ChaveTeste(42) + ".xml"), XmlNota(semProtocolo));
+
+  struct Caso {
+    int numero;
+    const char* protocolo;
+    const char* porque;
+  } casos[] = {
+      {41, "135240000000042", "an nfeProc prints the protocol of the file"},
+      {42, "NFe sem Autorização de Uso da SEFAZ", "a bare NFe says it has none"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.porque);
+    const fs::path pdf = app / ("danfe" + std::to_string(c.numero) + ".pdf");
+    ASSERT_EQ(Executar("007", ChaveTeste(c.numero), pdf.string()), 0);  // company 007 is firma7
+    EXPECT_TRUE(avisos.info.empty());
+    EXPECT_TRUE(avisos.erros.empty());
+    const std::string texto = TextoPdf(pdf);
+    EXPECT_NE(texto.find("FABRICA DE TESTE LTDA"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("000.000.0" + std::to_string(c.numero)), std::string::npos) << texto;
+    EXPECT_NE(texto.find(c.protocolo), std::string::npos) << texto;
+  }
+}
+
+TEST_F(CalvixExecucao, ThePdfIsTheDetailedDanfeThePreviewShows) {
+  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
+  // A consumer invoice lists its items only in the detailed DANFE, which
+  // is what the preview's print call asks for.
+  NotaXml consumidor;
+  consumidor.Modelo = 65;
+  consumidor.Itens = 3;
+  Gravar(app / "firma1" / "xmlent" / (ChaveTeste(1, 65) + ".xml"), XmlNota(consumidor));
+  const fs::path pdf = app / "nfce.pdf";
+  ASSERT_EQ(Executar("1", ChaveTeste(1, 65), pdf.string()), 0);
+  const std::string texto = TextoPdf(pdf);
+  EXPECT_NE(texto.find("ITEM DE TESTE 3"), std::string::npos) << texto;
+}
+
+TEST_F(CalvixExecucao, ThePreviewWithoutADisplaySaysSo) {
+  Gravar(app / "firma1" / "xmlent" / (ChaveTeste(1) + ".xml"), XmlNota({}));
+  EXPECT_EQ(Executar("1", ChaveTeste(1)), 0);  // offscreen: the preview cannot open
+  ASSERT_EQ(avisos.info.size(), 1u);
+  EXPECT_NE(avisos.info[0].find("use --pdf"), std::string::npos);
+  EXPECT_TRUE(avisos.erros.empty());
+}
+
+// ---- the program ----
+
+class CalvixPrograma : public CalvixPastas {
+ protected:
+  void SetUp() override {
+    CalvixPastas::SetUp();
+    calvix = fs::path(FISC_BINARY_DIR) / "src" / "printer" / "Calvix";
+    if (!fs::exists(calvix)) GTEST_SKIP() << "Calvix is not built";
+  }
+  // Calvix on a machine without a display, as in a batch run.
+  report::testing::CommandResult Calvix(const std::string& args) {
+    return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 " +
+                      Quoted(calvix) + " " + args);
+  }
+  fs::path calvix;
+};
+
+TEST_F(CalvixPrograma, WithoutADisplayMessagesGoToStandardErrorAndPdfStillWorks) {
+  if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed";
+  Gravar(app / "firma3" / "XMLENT" / (ChaveTeste(5) + "-nfe.xml"), XmlNota({.Numero = 5}));
+  const std::string pasta = "--app-dir " + Quoted(app) + " ";
+
+  auto r = Calvix(pasta + "--pdf " + Quoted(app / "saida.pdf") + " 3 " + ChaveTeste(5));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(RunCommand("qpdf --check " + Quoted(app / "saida.pdf")).Status, 0);
+
+  r = Calvix(pasta + "3 " + ChaveTeste(6));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Output.find("Calvix: Arquivo XML não encontrado!"), std::string::npos) << r.Output;
+
+  r = Calvix(pasta + "x " + ChaveTeste(5));
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Output.find("'x' não é um valor inteiro válido."), std::string::npos) << r.Output;
+
+  r = Calvix("--pdf");
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_NE(r.Output.find("uso: Calvix"), std::string::npos) << r.Output;
+}
+
+TEST_F(CalvixPrograma, TheBundledSampleRendersAsTheRunScriptDoes) {
+  if (!HaveTool("qpdf") || !HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils and qpdf are needed";
+  const fs::path pdf = app / "exemplo.pdf";
+  auto r = Calvix("--app-dir " + Quoted(fs::path(FISC_PROJECT_ROOT) / "samples") + " --pdf " + Quoted(pdf) +
+                  " 1 35240512345678000195550010000123451482135792");
+  ASSERT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(RunCommand("qpdf --check " + Quoted(pdf)).Status, 0);
+  const std::string texto = RunCommand("pdftotext -layout " + Quoted(pdf) + " -").Output;
+  // Several items, duplicates and transport volumes, as the README promises.
+  for (const char* esperado : {"3524 0512 3456 7800 0195 5500 1000 0123 4514 8213 5792",
+                               "MOVELARIA EXEMPLO DO VALE LTDA", "25.634,21", "DUPLICATAS", "CAIXA",
+                               "KIT-0007", "135240001234567"})
+    EXPECT_NE(texto.find(esperado), std::string::npos) << esperado;
+}
+
+}  // namespace
+}  // namespace fisc::printer
