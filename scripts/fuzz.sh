@@ -23,5 +23,5 @@ for src in fuzz/*_fuzz.cpp; do
   args=("$work")
   [ -d "$corpus" ] && args+=("$corpus")
   "$BUILD/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "${args[@]}" 2>&1 | tail -n 12
+    -artifact_prefix="$BUILD/" -print_final_stats=1 "${args[@]}" 2>&1 | tail -n 40
 done

@@ -324,8 +324,16 @@ TReportTemplate ParseTemplate(std::string_view text) {
     root = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
     throw EReportError("Modelo de relatório inválido: JSON malformado no byte " + std::to_string(e.byte) + ".");
+  } catch (const json::exception&) {
+    // A number too large for a double ("1e999") is not a parse error to the
+    // JSON library, but it is a malformed template to us.
+    throw EReportError("Modelo de relatório inválido: número fora dos limites.");
   }
-  return TemplateReader().Read(root);
+  try {
+    return TemplateReader().Read(root);
+  } catch (const json::exception& e) {
+    throw EReportError(std::string("Modelo de relatório inválido: ") + e.what());
+  }
 }
 
 TReportTemplate LoadTemplateFile(const std::string& path) {

@@ -119,6 +119,8 @@ TEST(TemplateJson, FaultsAreNamedByTheirPlace) {
        "an unknown side"},
       {R"({"Pages": [ )", "Modelo de relatório inválido: JSON malformado no byte 13.", "truncated JSON"},
       {R"([1, 2])", "Modelo de relatório inválido em raiz: objeto JSON esperado.", "not an object"},
+      {"123e323", "Modelo de relatório inválido: número fora dos limites.",
+       "a number beyond a double escaped as a JSON library error (found by fuzzing)"},
   };
   for (const auto& c : cases) {
     try {
