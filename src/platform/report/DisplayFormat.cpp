@@ -104,7 +104,7 @@ std::string DefaultFloat(double v) {
 // ---- "%" formats ----
 
 struct PercentSpec {
-  size_t Begin = 0, End = 0;  // the spec's extent in the format
+  size_t Begin = 0, End = 0;  // where the % specifier stands in the format
   bool LeftJustify = false;
   int Width = 0;
   int Precision = -1;
