@@ -87,7 +87,7 @@ std::string Fixo(const Decimal& d, int casas) {
   while (z + largura < m.size() && m[z] == '0') ++z;
   m.erase(0, z);
   std::string out;
-  if (d.negativo && m.find_first_not_of('0') != std::string::npos) out = "-";
+  if (d.negativo && m.find_first_not_of('0') != std::string::npos) out.push_back('-');
   out.append(m, 0, m.size() - static_cast<std::size_t>(casas));
   if (casas > 0) {
     out += '.';

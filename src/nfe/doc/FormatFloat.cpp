@@ -70,7 +70,7 @@ void Arredonda(Decimal& d, size_t casas) {
     }
     if (i == 0) digits.insert(digits.begin(), '1');
   }
-  if (digits.empty()) digits = "1";
+  if (digits.empty()) digits.push_back('1');
   d.inteiro = digits.substr(0, digits.size() - casas);
   d.fracao = digits.substr(digits.size() - casas);
 }

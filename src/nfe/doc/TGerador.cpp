@@ -174,7 +174,11 @@ bool ListaCasa(std::string_view lista, std::string_view tag) {
 // opened with attributes, "<nome ...>". Without the second form a group such
 // as "NFe xmlns=..." would stay in the path of every later alert.
 void TGerador::RemoverDoNivel(std::string_view nome) {
-  std::string alvo = "<" + std::string(nome) + ">";
+  std::string alvo;
+  alvo.reserve(nome.size() + 2);
+  alvo.push_back('<');
+  alvo.append(nome);
+  alvo.push_back('>');
   std::size_t pos = FTagNivel.find(alvo);
   if (pos != std::string::npos) {
     FTagNivel.erase(pos, alvo.size());
