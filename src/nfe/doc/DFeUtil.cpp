@@ -4,16 +4,10 @@
 #include <string>
 
 #include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/base/TrimBlanks.h"
 
 namespace fisc::DFeUtil {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // Characters from 1-based position `pos`, at most `len`; "" past the end.
 std::string_view Copy(std::string_view s, size_t pos, size_t len) {
@@ -29,7 +23,7 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-bool EstaVazio(std::string_view AValue) { return Trim(AValue).empty(); }
+bool EstaVazio(std::string_view AValue) { return TrimBlanks(AValue).empty(); }
 bool NaoEstaVazio(std::string_view AValue) { return !EstaVazio(AValue); }
 bool EstaZerado(double AValue) { return AValue == 0; }
 bool NaoEstaZerado(double AValue) { return !EstaZerado(AValue); }
@@ -51,7 +45,7 @@ std::string PadE(std::string_view AString, int nLen, char Caracter) {
 }
 
 std::string Poem_Zeros(std::string_view Texto, int Tamanho) {
-  return PadD(Trim(Texto), Tamanho, '0');
+  return PadD(TrimBlanks(Texto), Tamanho, '0');
 }
 
 std::string Poem_Zeros(int64_t Valor, int Tamanho) {

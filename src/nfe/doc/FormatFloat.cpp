@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nfe/base/EFiscNFeException.h"
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/doc/FiscDFeUtil.h"
 
 namespace fisc::DFeUtil {
@@ -218,13 +219,6 @@ std::string Formata(const Decimal& valor, std::string_view mask) {
   return Aplica(valor, primeira, false);
 }
 
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 // Reads [sign] digits [separator digits] [e [sign] digits] with the given
 // separator; false when the text has any other shape or is out of range.
 bool Converte(std::string_view texto, char separador, double& valor) {
@@ -258,7 +252,7 @@ bool Converte(std::string_view texto, char separador, double& valor) {
 
 bool TryStringToFloat(std::string_view AValue, double& valor) {
   const char sep = DecimalSeparator();
-  std::string texto(Trim(AValue));
+  std::string texto(TrimBlanks(AValue));
   for (char& c : texto)
     if (c == '.' || c == ',') c = sep;
   return Converte(texto, sep, valor);

@@ -3,19 +3,13 @@
 #include <string>
 
 #include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/base/TrimBlanks.h"
 
 namespace fisc {
 namespace {
 
 // Values outside years 1-9999 (or NaN) come only from broken input.
 bool NoIntervalo(TDateTime v) { return v > -693594.0 && v < 2958466.0; }
-
-std::string_view Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
 
 // Reads 1..maxDigits digits at pos; -1 when there are none.
 int Numero(std::string_view s, size_t& pos, size_t maxDigits, size_t* lidos = nullptr) {
@@ -72,7 +66,7 @@ std::string DateTimeToStr(TDateTime valor) {
 }
 
 bool TryStrToDate(std::string_view texto, TDateTime& valor) {
-  const std::string_view s = Trim(texto);
+  const std::string_view s = TrimBlanks(texto);
   size_t pos = 0;
   TDateTime v = 0;
   if (!LeData(s, pos, v) || pos != s.size()) return false;
@@ -81,7 +75,7 @@ bool TryStrToDate(std::string_view texto, TDateTime& valor) {
 }
 
 bool TryStrToDateTime(std::string_view texto, TDateTime& valor) {
-  const std::string_view s = Trim(texto);
+  const std::string_view s = TrimBlanks(texto);
   size_t pos = 0;
   TDateTime data = 0;
   if (!LeData(s, pos, data)) return false;

@@ -103,7 +103,7 @@ std::string DefaultFloat(double v) {
 
 // ---- "%" formats ----
 
-struct PercentSpec {
+struct PercentDirective {
   size_t Begin = 0, End = 0;  // where the % specifier stands in the format
   bool LeftJustify = false;
   int Width = 0;
@@ -111,14 +111,14 @@ struct PercentSpec {
   char Type = 0;
 };
 
-std::optional<PercentSpec> FindPercentSpec(std::string_view f) {
+std::optional<PercentDirective> FindPercentDirective(std::string_view f) {
   for (size_t i = 0; i < f.size(); ++i) {
     if (f[i] != '%') continue;
     if (i + 1 < f.size() && f[i + 1] == '%') {
       ++i;
       continue;
     }
-    PercentSpec s;
+    PercentDirective s;
     s.Begin = i;
     size_t j = i + 1;
     if (j < f.size() && f[j] == '-') {
@@ -151,7 +151,7 @@ std::string Unescape(std::string_view literal) {
   return out;
 }
 
-std::string FormatPercent(double v, std::string_view f, const PercentSpec& s) {
+std::string FormatPercent(double v, std::string_view f, const PercentDirective& s) {
   std::string body;
   bool negative = v < 0;
   if (s.Type == 'd') {
@@ -176,7 +176,7 @@ std::string FormatPercent(double v, std::string_view f, const PercentSpec& s) {
 }
 
 bool LooksLikePercentFormat(std::string_view f) {
-  return f.find('%') != std::string_view::npos && FindPercentSpec(f).has_value();
+  return f.find('%') != std::string_view::npos && FindPercentDirective(f).has_value();
 }
 
 // ---- number pictures ----
@@ -286,7 +286,7 @@ std::string Pad(int value, int width) {
 
 std::string FormatNumber(double value, std::string_view format) {
   if (format.empty()) return DefaultFloat(value);
-  if (auto spec = FindPercentSpec(format)) return FormatPercent(value, format, *spec);
+  if (auto directive = FindPercentDirective(format)) return FormatPercent(value, format, *directive);
   if (format.find('%') != std::string_view::npos && format.find_first_of("0#") == std::string_view::npos)
     throw EReportError("Formato de exibição inválido: \"" + std::string(format) + "\".");
   return FormatPictureNumber(value, format);
