@@ -106,9 +106,9 @@ constexpr ClassesDeNome kNome;
 // first and last three characters: cheap, with no chain through every
 // character, and enough to tell tag names apart (a collision only costs a
 // comparison). Every character of the name must be a name character.
-inline uint32_t HashDeNome(const char* p, size_t n, bool barra) {
+inline uint32_t HashDeNome(const char* p, size_t n) {
   auto c = [p](size_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(kNome[p[k]])); };
-  uint64_t w = static_cast<uint64_t>((n & 0x7FFF) | (barra ? 0x8000u : 0)) << 48;
+  uint64_t w = static_cast<uint64_t>(n & 0xFFFF) << 48;
   if (n >= 3) {
     w |= c(0) | c(1) << 8 | c(2) << 16 | c(n - 1) << 24 | c(n - 2) << 32 | c(n - 3) << 40;
   } else {
@@ -117,8 +117,11 @@ inline uint32_t HashDeNome(const char* p, size_t n, bool barra) {
   return static_cast<uint32_t>((w * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
-// The character that ends a name, as two bits.
-uint32_t CodigoDoFim(char c) { return c == '>' ? 0 : c == ' ' ? 1 : c == ':' ? 2 : 3; }
+// A mark's kind in three bits: TLeitor::kFecho for "</", and the character
+// that ends the name ('>' 0, ' ' 1, ':' 2, anything else 3).
+uint32_t TipoDaMarca(bool barra, char c) {
+  return (barra ? 4u : 0u) | (c == '>' ? 0u : c == ' ' ? 1u : c == ':' ? 2u : 3u);
+}
 
 bool IguaisSemCaixa(const char* a, const char* b, size_t n) {
   for (size_t k = 0; k < n; ++k)
@@ -250,11 +253,12 @@ TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view
 
 }  // namespace
 
-// For every '<' of a buffer, the name that follows it up to the first
-// character that ends a name (see kNome), with that character. Marks are
-// filed by name without regard to letter case, each name's marks in text
-// order: finding the first mark of a name after some offset is a hash probe
-// and a binary search instead of a scan. A name that contains an ending
+// For every '<' of a buffer, the name that follows it (after a '/' for a
+// closing mark) up to the first character that ends a name (see kNome).
+// Marks are filed by name without regard to letter case, opening and
+// closing marks of a name together and in text order: finding the first
+// marks of a name after some offset is a hash probe and a step or two from
+// where the last search of the name began. A name that contains an ending
 // character cannot be filed this way; such searches scan the text.
 struct TLeitor::Indice {
   struct Nome {
@@ -264,13 +268,13 @@ struct TLeitor::Indice {
     uint32_t ini;  // its marks: marcas[ini, ini + n)
     uint32_t n;
   };
-  // Per mark: position of the '<' << 2 | CodigoDoFim of the ending character.
+  // Per mark: position of the '<' << 3 | its Tipo (see TipoDaMarca).
   std::vector<uint32_t> marcas;
   std::vector<Nome> nomes;
   std::vector<uint32_t> tabela;  // open addressing: 1 + index in nomes; 0 free
 
-  // Buffers this size or larger are not indexed (30-bit offsets).
-  static constexpr size_t kMaximo = size_t{1} << 30;
+  // Buffers this size or larger are not indexed (29-bit offsets).
+  static constexpr size_t kMaximo = size_t{1} << 29;
 
   explicit Indice(std::string_view s) {
     // Marks in text order first: (index in nomes) << 32 | marcas entry.
@@ -286,12 +290,10 @@ struct TLeitor::Indice {
       size_t i = p + 1;
       while (i < n && kNome[b[i]] >= 0) ++i;
       if (i == n) break;  // a name running to the end is in no mark
-      // A closing mark's name starts with '/', hashed as a flag (see Procurar).
       const bool barra = b[p + 1] == '/' && i > p + 1;
       const size_t ini = p + 1 + (barra ? 1 : 0);
-      const uint32_t h = HashDeNome(b + ini, i - ini, barra);
-      const uint64_t nome = Inserir(b, h, p + 1, i - p - 1);
-      achadas.push_back(nome << 32 | static_cast<uint32_t>(p) << 2 | CodigoDoFim(b[i]));
+      const uint64_t nome = Inserir(b, HashDeNome(b + ini, i - ini), ini, i - ini);
+      achadas.push_back(nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]));
       // The next '<': mostly a few bytes on, past a short content.
       size_t j = i;
       const size_t perto = std::min(n, i + 16);
@@ -341,75 +343,97 @@ struct TLeitor::Indice {
     return static_cast<uint32_t>(nomes.size() - 1);
   }
 
-  // The first mark "<" (or "</" when barra) + nome + fim in s (the indexed
-  // buffer) lying wholly in [de, ate); exato compares the name's letter case
-  // too. nome holds no ending character; h is the hash of what follows the
-  // '<' up to the ending character.
-  size_t Procurar(std::string_view s, bool barra, std::string_view nome, uint32_t h, char fim,
-                  size_t de, size_t ate, bool exato) const {
-    const size_t len = nome.size() + (barra ? 1 : 0);
+  // The name nome (any letter case) of the indexed buffer s, or nullptr
+  // when no mark has it. Every character of nome is a name character.
+  const Nome* Resolver(const char* s, std::string_view nome) const {
+    const uint32_t h = HashDeNome(nome.data(), nome.size());
     const size_t mascara = tabela.size() - 1;
-    const Nome* achado = nullptr;
     for (size_t k = h & mascara;; k = (k + 1) & mascara) {
       const uint32_t e = tabela[k];
-      if (e == 0) return npos;
+      if (e == 0) return nullptr;
       const Nome& nm = nomes[e - 1];
-      if (nm.hash == h && nm.len == len && (!barra || s[nm.pos] == '/') &&
-          IguaisSemCaixa(s.data() + nm.pos + len - nome.size(), nome.data(), nome.size())) {
-        achado = &nm;
-        break;
-      }
+      if (nm.hash == h && nm.len == nome.size() &&
+          IguaisSemCaixa(s + nm.pos, nome.data(), nome.size()))
+        return &nm;
     }
-    const uint32_t* m = marcas.data() + achado->ini;
-    const uint32_t* const fimLista = m + achado->n;
-    if ((*m >> 2) < de) m = PrimeiraDesde(m, achado->n, de);
-    const uint32_t codigo = CodigoDoFim(fim);
-    for (; m != fimLista; ++m) {
-      const size_t pos = *m >> 2;
-      if (pos + len + 2 > ate) return npos;  // later ones lie further still
-      if ((*m & 3) != codigo) continue;
-      if (exato &&
-          std::memcmp(s.data() + pos + 1 + len - nome.size(), nome.data(), nome.size()) != 0)
-        continue;
-      return pos;
-    }
-    return npos;
   }
 
-  // The first of the n (> 0) marks from m on that stands at or after de.
-  // Branch-free: long lists (a name repeated in every item of a large
-  // document) are searched at every step of a walk over the items.
-  static const uint32_t* PrimeiraDesde(const uint32_t* m, size_t n, size_t de) {
-    const uint32_t chave = static_cast<uint32_t>(de << 2);  // de < kMaximo: fits
-    while (n > 1) {
-      const size_t metade = n / 2;
-      m = m[metade] < chave ? m + metade : m;
-      n -= metade;
+  // The marks of nm from the first that stands at or after de to the end
+  // of its list. cursores (one per name, kept by the caller) remember where
+  // each name's last search began.
+  std::pair<const uint32_t*, const uint32_t*> Desde(const Nome& nm, size_t de,
+                                                     std::vector<uint32_t>& cursores) const {
+    if (cursores.size() != nomes.size()) cursores.assign(nomes.size(), 0);
+    uint32_t& cursor = cursores[static_cast<size_t>(&nm - nomes.data())];
+    const uint32_t* const lista = marcas.data() + nm.ini;
+    cursor = PrimeiraDesde(lista, nm.n, cursor, de);
+    return {lista + cursor, lista + nm.n};
+  }
+
+  // The index of the first of the n marks of a list that stands at or after
+  // de (n when none does), looked for from a guess: searches mostly move a
+  // few marks forward from where the last one of the name began.
+  static uint32_t PrimeiraDesde(const uint32_t* m, uint32_t n, uint32_t palpite, size_t de) {
+    const uint32_t chave = static_cast<uint32_t>(de << 3);  // de < kMaximo: fits
+    if (palpite > n) palpite = n;
+    uint32_t lo = 0, hi = n;  // the answer lies in [lo, hi]
+    if (palpite < n && m[palpite] < chave) {
+      // Forward from the guess, probing 1, 2, 4, ... marks on.
+      lo = palpite + 1;
+      for (uint32_t passo = 1;; passo *= 2) {
+        const uint32_t teste = lo + passo - 1;
+        if (teste >= n) break;
+        if (m[teste] >= chave) {
+          hi = teste;
+          break;
+        }
+        lo = teste + 1;
+      }
+    } else {
+      // The guess stands at or after de: back from it the same way.
+      hi = palpite;
+      for (uint32_t passo = 1; passo <= hi; passo *= 2) {
+        const uint32_t teste = hi - passo;
+        if (m[teste] < chave) {
+          lo = teste + 1;
+          break;
+        }
+        hi = teste;
+      }
     }
-    return m + (*m < chave ? 1 : 0);
+    while (lo < hi) {
+      const uint32_t meio = lo + (hi - lo) / 2;
+      if (m[meio] < chave)
+        lo = meio + 1;
+      else
+        hi = meio;
+    }
+    return lo;
   }
 };
 
-const TLeitor::Indice* TLeitor::IndiceDe(const std::shared_ptr<const std::string>& buf) const {
-  for (size_t i = 0; i < FBuscas.size(); ++i) {
-    const Busca& b = FBuscas[i];
-    if (!b.buf.owner_before(buf) && !buf.owner_before(b.buf)) return b.indice.get();
-  }
+TLeitor::Busca* TLeitor::IndiceDe(const std::string* buf) const {
+  for (Busca& b : FBuscas)
+    if (b.buf == buf && b.indice && !b.dono.expired()) return &b;
   return nullptr;
 }
 
-void TLeitor::Varrido(const std::shared_ptr<const std::string>& buf, size_t bytes) const {
-  auto mesmo = [&](const Busca& b) { return !b.buf.owner_before(buf) && !buf.owner_before(b.buf); };
+TLeitor::Busca& TLeitor::EntradaDe(const std::string* buf) const {
+  auto mesmo = [&](const Busca& b) { return b.buf == buf && !b.dono.expired(); };
   if (!mesmo(FBuscas[0])) {
     // A buffer not seen lately takes the place of the older (or a dead) one.
     if (mesmo(FBuscas[1])) {
       std::swap(FBuscas[0], FBuscas[1]);
     } else {
-      if (!FBuscas[0].buf.expired()) FBuscas[1] = std::move(FBuscas[0]);
-      FBuscas[0] = Busca{buf, nullptr, 0};
+      if (!FBuscas[0].dono.expired()) FBuscas[1] = std::move(FBuscas[0]);
+      FBuscas[0] = Busca{buf, DonoDe(buf), nullptr, 0, {}};
     }
   }
-  Busca& b = FBuscas[0];
+  return FBuscas[0];
+}
+
+void TLeitor::Varrido(const std::string* buf, size_t bytes) const {
+  Busca& b = EntradaDe(buf);
   b.varrido += bytes;
   // Index once the scans have cost about half a pass over the buffer: the
   // index costs about one pass, and makes every later search nearly free.
@@ -418,29 +442,57 @@ void TLeitor::Varrido(const std::shared_ptr<const std::string>& buf, size_t byte
     b.indice = std::make_shared<const Indice>(*buf);
 }
 
-size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, bool fecho,
-                           std::string_view nome, char depois, bool exato) const {
-  // "<" + "/x" is the closing mark of x: file and look it up as one.
+std::shared_ptr<const std::string> TLeitor::DonoDe(const std::string* buf) const {
+  for (const auto& d : FDonos)
+    if (d.get() == buf) return d;
+  return nullptr;
+}
+
+void TLeitor::Adotar(std::shared_ptr<const std::string> buf) {
+  if (!DonoDe(buf.get())) FDonos.push_back(std::move(buf));
+  auto usado = [this](const std::string* b) {
+    if (FArquivo.buf == b || FGrupo.buf == b) return true;
+    for (size_t i = 0; i < kNiveis; ++i)
+      if (FNivel[i].buf == b || FSalto[i].origem.buf == b) return true;
+    return false;
+  };
+  std::erase_if(FDonos, [&](const auto& d) { return !usado(d.get()); });
+}
+
+bool TLeitor::Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const {
+  if (!t.buf) return false;
+  for (const char ch : nome)
+    if (kNome[ch] < 0) return false;
+  if (!nome.empty() && nome.front() == '/') return false;  // filed under another name
+  Busca* b = IndiceDe(t.buf);
+  if (!b) return false;
+  c.m = c.fim = nullptr;
+  if (const Indice::Nome* nm = b->indice->Resolver(t.buf->data(), nome)) {
+    const auto [ini, fim] = b->indice->Desde(*nm, t.off + de, b->cursores);
+    c.m = ini;
+    c.fim = fim;
+  }
+  return true;
+}
+
+size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, int tipo,
+                           std::string_view nome, bool exato) const {
+  bool fecho = (tipo & kFecho) != 0;
+  // "<" + "/x" is the closing mark of x.
   if (!fecho && !nome.empty() && nome.front() == '/') {
     fecho = true;
     nome.remove_prefix(1);
   }
   const std::string_view texto = t.view();
   ate = std::min(ate, texto.size());
-  const size_t tamanho = nome.size() + (fecho ? 3 : 2);
-  if (de > ate || tamanho > ate - de) return npos;
-  // What is filed: the name after the '<' ("/" + name for a closing mark).
+  if (de > ate || nome.size() + (fecho ? 3 : 2) > ate - de) return npos;
   bool indexavel = t.buf != nullptr;
   for (size_t k = 0; indexavel && k < nome.size(); ++k) indexavel = kNome[nome[k]] >= 0;
-  if (indexavel) {
-    if (const Indice* ix = IndiceDe(t.buf)) {
-      const uint32_t h = HashDeNome(nome.data(), nome.size(), fecho);
-      const size_t p =
-          ix->Procurar(*t.buf, fecho, nome, h, depois, t.off + de, t.off + ate, exato);
-      return p == npos ? npos : p - t.off;
-    }
-  }
-  const Marca agulha(fecho ? "</" : "<", nome, depois);
+  const int procurado = (fecho ? kFecho : 0) | (tipo & 3);
+  if (Consulta c; indexavel && Indexado(t, de, nome, c))
+    return Primeira(t, de, ate, nome, exato, c, {procurado});
+  static constexpr char kFins[] = {'>', ' ', ':'};
+  const Marca agulha(fecho ? "</" : "<", nome, kFins[tipo & 3]);
   const std::string_view faixa = texto.substr(0, ate);
   const size_t p =
       exato ? Buscar(faixa, de, agulha.view()) : BuscarSemCaixa(faixa, de, agulha.view());
@@ -448,19 +500,80 @@ size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, bool fecho,
   return p;
 }
 
-TLeitor::TLeitor() : FArquivo(std::make_shared<const std::string>()) {}
+size_t TLeitor::Primeira(const Trecho& t, size_t de, size_t ate, std::string_view nome,
+                         bool exato, Consulta& c, std::initializer_list<int> tipos) const {
+  // Offsets from here on are the buffer's.
+  de += t.off;
+  ate = t.off + std::min(ate, t.len);
+  const char* const s = t.buf->data();
+  size_t melhor = npos;
+  size_t ordem = tipos.size();
+  for (; c.m != c.fim; ++c.m) {
+    const size_t pos = *c.m >> 3;
+    if (pos + nome.size() + 2 > ate) break;  // later ones lie further still
+    if (pos < de) continue;
+    const int tipo = static_cast<int>(*c.m & 7);
+    size_t k = 0;
+    while (k < ordem && *(tipos.begin() + k) != tipo) ++k;
+    if (k == ordem) continue;
+    const size_t barra = (tipo & kFecho) ? 1 : 0;
+    if (pos + nome.size() + 2 + barra > ate) continue;
+    if (exato && std::memcmp(s + pos + 1 + barra, nome.data(), nome.size()) != 0) continue;
+    melhor = pos - t.off;
+    ordem = k;
+    if (k == 0) break;
+  }
+  return melhor;
+}
+
+size_t TLeitor::AcharPreferida(const Trecho& t, size_t de, size_t ate, std::string_view nome,
+                               bool exato, std::initializer_list<int> tipos) const {
+  if (Consulta c; Indexado(t, de, nome, c)) return Primeira(t, de, ate, nome, exato, c, tipos);
+  for (const int tipo : tipos) {
+    const size_t p = AcharMarca(t, de, ate, tipo, nome, exato);
+    if (p != npos) return p;
+  }
+  return npos;
+}
+
+TLeitor::TLeitor() { SetArquivo(std::string()); }
 
 void TLeitor::SetArquivo(std::string texto) {
-  FArquivo = std::make_shared<const std::string>(std::move(texto));
+  auto buf = std::make_shared<const std::string>(std::move(texto));
+  FArquivo = Trecho{buf.get(), 0, buf->size()};
+  Adotar(std::move(buf));
+}
+
+void TLeitor::SetArquivo(const TLeitor& Origem, std::string_view Parte) {
+  const std::string_view doc = Origem.Arquivo();
+  const auto de = reinterpret_cast<std::uintptr_t>(Parte.data());
+  const auto ini = reinterpret_cast<std::uintptr_t>(doc.data());
+  if (de < ini || de - ini > doc.size() || Parte.size() > doc.size() - (de - ini))
+    throw std::invalid_argument("TLeitor::SetArquivo: o trecho não pertence ao documento de origem");
+  const std::string* buf = Origem.FArquivo.buf;
+  FArquivo = Trecho{buf, Origem.FArquivo.off + (de - ini), Parte.size()};
+  Adotar(Origem.DonoDe(buf));
+  // Share the origin's index of that text unless we have it already.
+  if (const Busca* b = Origem.IndiceDe(buf); b && !IndiceDe(buf)) {
+    Busca& e = EntradaDe(buf);
+    e.indice = b->indice;
+    e.cursores.clear();
+  }
+}
+
+void TLeitor::IndexarArquivo() {
+  const std::string* buf = FArquivo.buf;
+  if (IndiceDe(buf) || buf->size() >= Indice::kMaximo) return;
+  EntradaDe(buf).indice = std::make_shared<const Indice>(*buf);
 }
 
 void TLeitor::SetGrupo(std::string texto) {
   auto buf = std::make_shared<const std::string>(std::move(texto));
-  const size_t n = buf->size();
-  FGrupo = Trecho{std::move(buf), 0, n};
+  FGrupo = Trecho{buf.get(), 0, buf->size()};
+  Adotar(std::move(buf));
 }
 
-void TLeitor::SetGrupoArquivo() { FGrupo = Trecho{FArquivo, 0, FArquivo->size()}; }
+void TLeitor::SetGrupoArquivo() { FGrupo = FArquivo; }
 
 std::string_view TLeitor::Nivel(int nivel) const {
   if (nivel < 0 || nivel >= kNiveis) ErroIndice(nivel);
@@ -507,13 +620,10 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
   if (nivel >= kNiveis) ErroIndice(nivel);
   const size_t n = static_cast<size_t>(nivel);
 
-  // The tags may be views into texts this call replaces: keep those alive
-  // until the end of the call.
-  const Trecho grupoAnterior = std::move(FGrupo);
-  const Trecho nivelAnterior = FNivel[n];
-  const Trecho documentoAnterior = FNivel[0];
+  // The tags may be views into texts of this reader: those stay alive, as
+  // buffers are only dropped when a new text is set.
   FGrupo = Trecho{};
-  FNivel[0] = Trecho{FArquivo, 0, FArquivo->size()};
+  FNivel[0] = FArquivo;
 
   const std::string_view inicio = Aparar(TagInicio);
   std::string_view fim = Aparar(TagFim);
@@ -535,7 +645,7 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
   }
   const size_t tam = texto.size();
   for (; feitos < pular; ++feitos) {
-    const size_t p = AcharMarca(origem, pos, tam, true, fim, '>', true);
+    const size_t p = AcharMarca(origem, pos, tam, kFecho, fim, true);
     pos = p == npos ? std::min(tam, pos + fim.size() + 2) : p + fim.size() + 3;
   }
   if (pular > 0) {
@@ -547,8 +657,7 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
 
   // The closing mark of a group: "</tag>", else "</tag:".
   auto fechamento = [&](size_t de, size_t ate) {
-    const size_t p = AcharMarca(origem, de, ate, true, fim, '>', true);
-    return p != npos ? p : AcharMarca(origem, de, ate, true, fim, ':', true);
+    return AcharPreferida(origem, de, ate, fim, true, {kFecho, kFecho | 2});
   };
 
   // Cut the text one character past its first closing mark; without one,
@@ -559,13 +668,13 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
       std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
 
   // The opening mark: "<tag>", else "<tag " (with attributes), else "<tag:".
-  size_t pi = AcharMarca(origem, pos, corte, false, inicio, '>', true);
-  if (pi == npos) pi = AcharMarca(origem, pos, corte, false, inicio, ' ', true);
-  if (pi == npos) pi = AcharMarca(origem, pos, corte, false, inicio, ':', true);
+  const size_t pi = AcharPreferida(origem, pos, corte, inicio, true, {0, 1, 2});
 
   std::string_view resultado;
   if (pi != npos) {
-    const size_t pf2 = fechamento(pi, corte);
+    // The group ends at the first closing mark from its start: the one
+    // found above unless the opening mark stands past it.
+    const size_t pf2 = pf != npos && pi <= pf ? pf : fechamento(pi, corte);
     const size_t tamanho = pf2 == npos ? fim.size() + 2 : pf2 - pi + fim.size() + 3;
     resultado = AparaDireita(texto.substr(pi, std::min(tamanho, corte - pi)));
   }
@@ -579,7 +688,7 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
     achado.len = resultado.size();
   }
   FNivel[n] = achado;
-  FGrupo = std::move(achado);
+  FGrupo = achado;
   return FGrupo.view();
 }
 
@@ -588,21 +697,40 @@ TCampoValor TLeitor::rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
   const std::string_view grupo = FGrupo.view();
   const std::string_view tag = Aparar(TAG);
   const std::string_view parada = Aparar(TAGparada);
+  const size_t tam = grupo.size();
+
+  // The first "<TAG>" and the first "</TAG>" of the group, in one walk over
+  // the name's marks when the group's text is indexed.
+  size_t p = npos, fecha = npos;
+  if (Consulta c; Indexado(FGrupo, 0, tag, c)) {
+    const size_t ate = FGrupo.off + tam;
+    for (; c.m != c.fim; ++c.m) {
+      const size_t pos = *c.m >> 3;
+      if (pos + tag.size() + 2 > ate) break;
+      const uint32_t tipo = *c.m & 7;
+      if (tipo == 0 && p == npos) {
+        p = pos - FGrupo.off;
+      } else if (tipo == kFecho && fecha == npos && pos + tag.size() + 3 <= ate) {
+        fecha = pos - FGrupo.off;
+      }
+      if (p != npos && fecha != npos) break;
+    }
+  } else {
+    p = AcharMarca(FGrupo, 0, tam, 0, tag, false);
+    if (p != npos) fecha = AcharMarca(FGrupo, 0, tam, kFecho, tag, false);
+  }
 
   std::string_view conteudo;
-  const size_t tam = grupo.size();
-  const size_t p = AcharMarca(FGrupo, 0, tam, false, tag, '>', false);
   if (p != npos) {
     size_t stop = p;
     if (!parada.empty()) {
-      stop = AcharMarca(FGrupo, 0, tam, false, parada, '>', false);
+      stop = AcharMarca(FGrupo, 0, tam, 0, parada, false);
       if (stop == npos) stop = p;
     }
     if (stop >= p) {
       // The content ends at the first closing mark of the group; one that
       // stands before the field's start leaves it empty.
       const size_t ini = p + tag.size() + 2;
-      const size_t fecha = AcharMarca(FGrupo, 0, tam, true, tag, '>', false);
       if (fecha != npos && fecha > ini) conteudo = Aparar(grupo.substr(ini, fecha - ini));
     }
   }

@@ -34,10 +34,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
@@ -54,10 +56,20 @@ class TLeitor {
   TLeitor();
 
   // The whole document text (empty until set).
-  const std::string& Arquivo() const { return *FArquivo; }
+  std::string_view Arquivo() const { return FArquivo.view(); }
   // Replaces the document. Groups cut before stay readable at their levels
   // until overwritten; level 0 follows at the next rExtrai.
   void SetArquivo(std::string texto);
+  // Makes a piece of another reader's document this reader's document,
+  // without copying it: Parte must be a view into Origem.Arquivo()
+  // (std::invalid_argument otherwise). What Origem has learnt of that text
+  // (its tag index) is shared too, so many small pieces of one large
+  // document, read one after the other, cost no more than the document.
+  void SetArquivo(const TLeitor& Origem, std::string_view Parte);
+  // Indexes the document's tags now instead of when its searches have added
+  // up to about a pass over it: for a reader about to search a large text
+  // many times, or to hand pieces of it to other readers.
+  void IndexarArquivo();
 
   // The group produced by the last rExtrai; rCampo and rAtributo read it.
   // The view is valid until the next rExtrai/SetGrupo/SetArquivo/
@@ -127,10 +139,10 @@ class TLeitor {
   TCampoValor rAtributo(std::string_view Atributo) const;
 
  private:
-  // A piece of one of the reader's texts. The buffer is shared and never
-  // changes, so a view stays valid as long as some piece holds its buffer.
+  // A piece of one of the reader's texts. The buffer is never changed and
+  // stays alive while some piece of this reader points into it (FDonos).
   struct Trecho {
-    std::shared_ptr<const std::string> buf;
+    const std::string* buf = nullptr;
     size_t off = 0;
     size_t len = 0;
     std::string_view view() const {
@@ -156,23 +168,55 @@ class TLeitor {
   // The index state of one recently searched buffer. The buffer is only
   // observed: the reader's own pieces decide how long it lives.
   struct Busca {
-    std::weak_ptr<const std::string> buf;
-    std::shared_ptr<const Indice> indice;  // immutable once built; copies share it
-    size_t varrido = 0;                    // bytes scanned in it without an index
+    const std::string* buf = nullptr;
+    std::weak_ptr<const std::string> dono;  // tells a live buffer from a new one at its address
+    std::shared_ptr<const Indice> indice;   // immutable once built; copies share it
+    size_t varrido = 0;                     // bytes scanned in it without an index
+    // Per name of the index, where its last search ended: fields are mostly
+    // read in text order, so the next search starts there.
+    std::vector<uint32_t> cursores;
   };
 
-  // The first mark "<" (or "</" when fecho) + nome + depois ('>', ' ' or
-  // ':') in t's text between offsets de and ate (the whole mark inside),
-  // case-sensitive when exato, else without regard to ASCII letter case.
-  // Offset in t's text, or npos.
-  size_t AcharMarca(const Trecho& t, size_t de, size_t ate, bool fecho, std::string_view nome,
-                    char depois, bool exato) const;
-  // The index of buf when it has one; nullptr while it is cheaper to scan.
-  const Indice* IndiceDe(const std::shared_ptr<const std::string>& buf) const;
+  // A mark's kind: kFecho for "</" (else "<") | the character after the
+  // name: 0 '>', 1 ' ', 2 ':'.
+  static constexpr int kFecho = 4;
+  // Marks of one name in an indexed buffer, in text order.
+  struct Consulta {
+    const uint32_t* m = nullptr;
+    const uint32_t* fim = nullptr;
+  };
+  // The marks of nome in t's buffer from t's offset de on, when t's buffer
+  // is indexed and nome can be looked up in the index (else false: scan).
+  bool Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const;
+  // The first mark of the given kind of nome in t's text lying wholly
+  // between offsets de and ate, case-sensitive when exato, else without
+  // regard to ASCII letter case. Offset in t's text, or npos.
+  size_t AcharMarca(const Trecho& t, size_t de, size_t ate, int tipo, std::string_view nome,
+                    bool exato) const;
+  // Like AcharMarca for the first of several kinds (most wanted first)
+  // that nome has a mark of in the range.
+  size_t AcharPreferida(const Trecho& t, size_t de, size_t ate, std::string_view nome, bool exato,
+                        std::initializer_list<int> tipos) const;
+  // The walk behind both over c, the marks of nome from de on.
+  size_t Primeira(const Trecho& t, size_t de, size_t ate, std::string_view nome, bool exato,
+                  Consulta& c, std::initializer_list<int> tipos) const;
+  // The cache entry of buf when it has an index; nullptr while it is
+  // cheaper to scan.
+  Busca* IndiceDe(const std::string* buf) const;
+  // The cache entry of buf, made the most recent (created when missing).
+  Busca& EntradaDe(const std::string* buf) const;
   // Counts bytes scanned in buf; builds its index when they add up.
-  void Varrido(const std::shared_ptr<const std::string>& buf, size_t bytes) const;
+  void Varrido(const std::string* buf, size_t bytes) const;
+  // A buffer of this reader's as its owner pointer.
+  std::shared_ptr<const std::string> DonoDe(const std::string* buf) const;
+  // Makes buf one of this reader's buffers and drops the buffers no piece
+  // points into any more.
+  void Adotar(std::shared_ptr<const std::string> buf);
 
-  std::shared_ptr<const std::string> FArquivo;
+  // Every buffer some piece below points into; pieces themselves hold plain
+  // pointers, so cutting groups never touches reference counts.
+  std::vector<std::shared_ptr<const std::string>> FDonos;
+  Trecho FArquivo;
   Trecho FGrupo;
   std::array<Trecho, kNiveis> FNivel;
   std::array<Salto, kNiveis> FSalto;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nfe/doc/TCampoValor.h"
 #include "nfe/doc/TNFeR.h"
@@ -35,30 +36,51 @@ void TNFeR::LerItens() {
   const std::size_t pDet = Achar(doc, kInicioItem);
   const std::size_t pTotal = Achar(doc, "<total");
   if (pDet == std::string_view::npos || pTotal == std::string_view::npos || pTotal <= pDet) return;
+  const std::string_view area = doc.substr(pDet, pTotal - pDet);
 
-  std::string_view area = doc.substr(pDet, pTotal - pDet);
-  std::string semQuebras;
-  if (area.find("\r\n") != std::string_view::npos) {
-    semQuebras.reserve(area.size());
-    for (std::size_t i = 0; i < area.size(); ++i) {
-      if (area[i] == '\r' && i + 1 < area.size() && area[i + 1] == '\n') {
-        ++i;
-        continue;
-      }
-      semQuebras += area[i];
+  // The stretch without its CR LFs, and where each one was dropped (offsets
+  // in the stretch without them).
+  TLeitor SemQuebras;
+  std::vector<std::size_t> quebras;
+  std::string_view lista = area;
+  if (Achar(area, "\r\n") != std::string_view::npos) {
+    std::string texto;
+    texto.reserve(area.size());
+    for (std::size_t de = 0;;) {
+      const std::size_t p = Achar(area, "\r\n", de);
+      texto.append(area.substr(de, p == std::string_view::npos ? p : p - de));
+      if (p == std::string_view::npos) break;
+      quebras.push_back(texto.size());
+      de = p + 2;
     }
-    area = semQuebras;
+    SemQuebras.SetArquivo(std::move(texto));
+    lista = SemQuebras.Arquivo();
   }
 
+  // An item that held no CR LF is read in place, from the document, whose
+  // tag index the item readers share; others from the text without them.
+  Leitor.IndexarArquivo();
+  bool semQuebrasIndexado = false;
+  std::size_t antes = 0;  // CR LFs dropped before the current item
   TLeitor LeitorItem;
   int posicao = 0;
   for (std::size_t de = 0;;) {
-    const std::size_t ini = Achar(area, kInicioItem, de);
+    const std::size_t ini = Achar(lista, kInicioItem, de);
     if (ini == std::string_view::npos) break;
-    const std::size_t fim = Achar(area, kFimItem, ini);
+    const std::size_t fim = Achar(lista, kFimItem, ini);
     if (fim == std::string_view::npos) break;
-    const std::string_view item = area.substr(ini, fim + kFimItem.size() - ini);
+    const std::string_view item = lista.substr(ini, fim + kFimItem.size() - ini);
     de = fim + kFimItem.size();
+
+    while (antes < quebras.size() && quebras[antes] <= ini) ++antes;
+    const bool inteiro = antes == quebras.size() || quebras[antes] >= ini + item.size();
+    if (inteiro) {
+      LeitorItem.SetArquivo(Leitor, doc.substr(pDet + ini + 2 * antes, item.size()));
+    } else {
+      if (!semQuebrasIndexado) SemQuebras.IndexarArquivo();
+      semQuebrasIndexado = true;
+      LeitorItem.SetArquivo(SemQuebras, item);
+    }
 
     // The number between the quotes after nItem= names the group to cut.
     std::string_view numero = item.substr(kInicioItem.size());
@@ -67,9 +89,6 @@ void TNFeR::LerItens() {
     numero = aspas == std::string_view::npos ? std::string_view() : numero.substr(0, aspas);
     const int nItem = TCampoValor::Texto(std::string(numero)).AsInteger();
 
-    std::string texto = "Item ";
-    texto += item;
-    LeitorItem.SetArquivo(std::move(texto));
     const std::string abertura =
         std::string("det nItem=") + FAspas + std::to_string(nItem) + FAspas;
     LeitorItem.rExtrai(1, abertura, "det");
