@@ -11,6 +11,12 @@ Currency Currency::FromDouble(double value) {
   // directly would take 12.345649999... down. Going through the 15
   // significant digits that a double holds exactly rounds as the text says.
   if (!std::isfinite(value) || std::fabs(value) >= 9.2e14) return Currency();
+  // Most values are the nearest double to a number with at most four
+  // decimals (and fewer than 15 digits): that number is what the 15 digits
+  // below would give, so take it without the text.
+  const double escalado = std::nearbyint(value * 10000.0);
+  if (std::fabs(escalado) < 1e15 && escalado / 10000.0 == value)
+    return FromRaw(static_cast<int64_t>(escalado));
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   *res.ptr = '\0';

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace fisc {
 namespace {
@@ -110,6 +111,15 @@ std::string Win1252ToUtf8(std::string_view cp1252) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
+    // Invoices are mostly ASCII: skip eight such bytes at a time.
+    if (i + 8 <= text.size()) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, sizeof w);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     char32_t cp;
     size_t n = DecodeOne(text, i, cp);
     if (n == 0) return false;

@@ -76,8 +76,10 @@ void TdmFiscNFeRE::CarregaDadosEventos() {
     t.SetDate("dhRegEvento", e.dhRegEvento);
     if (e.tpEvento == teCCe) {
       // The legal text reads better with each numbered condition on a line.
-      const std::string condUso = SubstituirTodos(e.xCondUso, "com: I", "com:" + std::string(CR) + " I");
-      t.SetString("xCondUso", SubstituirTodos(condUso, ";", ";" + std::string(CR)));
+      const std::string quebraCom = std::string("com:").append(CR).append(" I");
+      const std::string quebraPonto = std::string(";").append(CR);
+      const std::string condUso = SubstituirTodos(e.xCondUso, "com: I", quebraCom);
+      t.SetString("xCondUso", SubstituirTodos(condUso, ";", quebraPonto));
       t.SetString("xCorrecao", SubstituirTodos(e.xCorrecao, ";", CR));
     } else {
       t.SetString("xJust", e.xJust);

@@ -66,6 +66,8 @@ std::string DecodificarTextoXML(std::string_view texto) {
   while (!texto.empty() && EhBranco(texto.front())) texto.remove_prefix(1);
   while (!texto.empty() && EhBranco(texto.back())) texto.remove_suffix(1);
 
+  // Most texts hold no reference at all.
+  if (std::memchr(texto.data(), '&', texto.size()) == nullptr) return std::string(texto);
   std::string out;
   out.reserve(texto.size());
   size_t i = 0;

@@ -5,6 +5,7 @@
 #include <istream>
 #include <stdexcept>
 
+#include "nfe/base/BuscaTexto.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/base/Win1252.h"
 #include "nfe/doc/FiscDFeUtil.h"
@@ -192,10 +193,12 @@ void TNotasFiscais::AtualizaConfiguracao(const TNFe& nfe) {
   geral.SetVersaoDF(DeCodigo<TdfeVersaoDF>(versao));
 }
 
-NotaFiscal& TNotasFiscais::LerNota(std::string texto) {
+// Reads the invoice in parte, a piece of texto, without copying it.
+NotaFiscal& TNotasFiscais::LerNota(const std::shared_ptr<const std::string>& texto,
+                                   std::string_view parte) {
   NotaFiscal& nota = Add();
   TNFeR leitor(nota.NFe());
-  leitor.Leitor.SetArquivo(std::move(texto));
+  leitor.Leitor.SetArquivo(texto, parte);
   leitor.LerXml();
   AtualizaConfiguracao(nota.NFe());
   return nota;
@@ -208,21 +211,21 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
   // instead of searching the rest of the text again for every invoice.
   bool temProc = true;
 
-  while (resto.find("</NFe>") != std::string_view::npos) {
+  while (AcharTexto(resto, "</NFe>") != std::string_view::npos) {
     std::size_t fim = std::string_view::npos;
     if (temProc) {
-      const std::size_t p = resto.find("</nfeProc>");
+      const std::size_t p = AcharTexto(resto, "</nfeProc>");
       if (p != std::string_view::npos)
         fim = p + std::string_view("</nfeProc>").size();
       else
         temProc = false;
     }
-    if (fim == std::string_view::npos) fim = resto.find("</NFe>") + std::string_view("</NFe>").size();
+    if (fim == std::string_view::npos) fim = AcharTexto(resto, "</NFe>") + std::string_view("</NFe>").size();
 
-    std::string fragmento(resto.substr(0, fim));
+    const std::string_view fragmento = resto.substr(0, fim);
     resto = Apara(resto.substr(fim));
 
-    NotaFiscal& nota = LerNota(std::move(fragmento));
+    NotaFiscal& nota = LerNota(original, fragmento);
     nota.FXMLOriginal = original;
     nota.NomeArq = CaminhoArquivo;
     if (AGerarNFe) GerarNFe();
@@ -231,9 +234,8 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
 }
 
 bool TNotasFiscais::CarregaTexto(std::string texto, bool AGerarNFe) {
-  texto = TextoUtf8(std::move(texto));
-  auto original = std::make_shared<const std::string>(texto);
-  NotaFiscal& nota = LerNota(std::move(texto));
+  auto original = std::make_shared<const std::string>(TextoUtf8(std::move(texto)));
+  NotaFiscal& nota = LerNota(original, *original);
   nota.FXMLOriginal = std::move(original);
   if (AGerarNFe) GerarNFe();
   return true;

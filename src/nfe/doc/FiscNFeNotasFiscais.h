@@ -141,7 +141,7 @@ class TNotasFiscais {
   friend class NotaFiscal;
 
   // Reads one invoice text into a new item and updates ModeloDF/VersaoDF.
-  NotaFiscal& LerNota(std::string texto);
+  NotaFiscal& LerNota(const std::shared_ptr<const std::string>& texto, std::string_view parte);
   // The stream/string loaders' common path: one item from the whole text.
   bool CarregaTexto(std::string texto, bool AGerarNFe);
   void AtualizaConfiguracao(const TNFe& nfe);

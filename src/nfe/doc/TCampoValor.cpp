@@ -81,7 +81,8 @@ std::optional<double> TextoParaDecimal(std::string_view texto) {
     while (i < s.size() && EhDigito(s[i])) ++i, ++digitos;
   }
   if (digitos == 0) return std::nullopt;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+  const bool temExpoente = i < s.size() && (s[i] == 'e' || s[i] == 'E');
+  if (temExpoente) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t exp = 0;
@@ -89,6 +90,25 @@ std::optional<double> TextoParaDecimal(std::string_view texto) {
     if (exp == 0) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;
+  // Up to 15 digits and no exponent (nearly every value of an invoice): the
+  // digits as an integer and a power of ten are exact doubles, so their
+  // quotient is the correctly rounded value, as from_chars gives it.
+  if (digitos <= 15 && !temExpoente) {
+    static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    int64_t m = 0;
+    int casas = -1;  // digits after the point, once it is seen
+    for (size_t k = inicio; k < s.size(); ++k) {
+      if (s[k] == '.') {
+        casas = 0;
+        continue;
+      }
+      m = m * 10 + (s[k] - '0');
+      if (casas >= 0) ++casas;
+    }
+    const double v = static_cast<double>(m) / kPotencias[casas < 0 ? 0 : casas];
+    return negativo ? -v : v;
+  }
   double v = 0;
   auto r = std::from_chars(s.data() + inicio, s.data() + s.size(), v, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;

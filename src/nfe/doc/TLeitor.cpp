@@ -1,6 +1,7 @@
 #include "nfe/doc/TLeitor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "nfe/base/BuscaTexto.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/DecodificarTextoXML.h"
 
@@ -59,35 +65,6 @@ class Marca {
   std::string_view texto_;
 };
 
-// First occurrence of `agulha` in `texto` at or after `de`, case-sensitive.
-size_t Buscar(std::string_view texto, size_t de, std::string_view agulha) {
-  if (de > texto.size() || agulha.size() > texto.size() - de) return npos;
-  const void* r = ::memmem(texto.data() + de, texto.size() - de, agulha.data(), agulha.size());
-  return r ? static_cast<size_t>(static_cast<const char*>(r) - texto.data()) : npos;
-}
-
-// First occurrence of `agulha` in `texto` at or after `de` without regard
-// to ASCII letter case, as a search over upper-cased copies would find it.
-// Every mark starts with '<', which has no case: find it fast, then compare
-// the rest.
-size_t BuscarSemCaixa(std::string_view texto, size_t de, std::string_view agulha) {
-  const size_t n = agulha.size();
-  if (n == 0 || de > texto.size() || n > texto.size() - de) return npos;
-  const char primeiro = agulha.front();
-  const char* ini = texto.data();
-  const char* ultimo = ini + (texto.size() - n);  // last start that fits
-  for (const char* p = ini + de; p <= ultimo;) {
-    const void* q = std::memchr(p, primeiro, static_cast<size_t>(ultimo - p) + 1);
-    if (!q) return npos;
-    p = static_cast<const char*>(q);
-    size_t k = 1;
-    while (k < n && Maiuscula(p[k]) == Maiuscula(agulha[k])) ++k;
-    if (k == n) return static_cast<size_t>(p - ini);
-    ++p;
-  }
-  return npos;
-}
-
 // Bytes classified for tag names: -1 for the characters that end a name in
 // the marks the reader searches ('>', ' ' and ':' follow a name, '<' starts
 // the next mark), else the byte's upper-case form (ASCII letters only).
@@ -127,6 +104,56 @@ bool IguaisSemCaixa(const char* a, const char* b, size_t n) {
   for (size_t k = 0; k < n; ++k)
     if (a[k] != b[k] && Maiuscula(a[k]) != Maiuscula(b[k])) return false;
   return true;
+}
+
+// Scanning helpers of the index: sixteen bytes at a time where SSE2 is
+// there (every x86-64), a byte at a time near the end and elsewhere.
+
+// The first byte of b[i, n) that ends a name (see kNome), or n.
+inline size_t FimDoNome(const char* b, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i maior = _mm_set1_epi8('>'), espaco = _mm_set1_epi8(' ');
+  const __m128i doisPontos = _mm_set1_epi8(':'), menor = _mm_set1_epi8('<');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i fim = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, maior), _mm_cmpeq_epi8(v, espaco)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, doisPontos), _mm_cmpeq_epi8(v, menor)));
+    if (const int m = _mm_movemask_epi8(fim)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+  }
+#endif
+  while (i < n && kNome[b[i]] >= 0) ++i;
+  return i;
+}
+
+// The first '<' of b[i, n), or n.
+inline size_t ProximaMarca(const char* b, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i menor = _mm_set1_epi8('<');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, menor)))
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+  }
+#endif
+  const void* q = i < n ? std::memchr(b + i, '<', n - i) : nullptr;
+  return q ? static_cast<size_t>(static_cast<const char*>(q) - b) : n;
+}
+
+// The first len (1..8) bytes at p as a word, the others zero.
+inline uint64_t PrimeirosBytes(const char* p, size_t len) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::little)
+    return w & (~uint64_t{0} >> (64 - 8 * len));
+  else
+    return w & (~uint64_t{0} << (64 - 8 * len));
+}
+
+// b[p1, p1+len) == b[p2, p2+len), both within b[0, n).
+inline bool MesmosBytes(const char* b, size_t n, size_t p1, size_t p2, size_t len) {
+  if (len - 1 < 8 && p1 + 8 <= n && p2 + 8 <= n)
+    return PrimeirosBytes(b + p1, len) == PrimeirosBytes(b + p2, len);
+  return std::memcmp(b + p1, b + p2, len) == 0;
 }
 
 // Everything the stream has from where it stands.
@@ -205,6 +232,7 @@ int32_t LerInteiro(std::string_view conteudo) {
 TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view conteudo) {
   switch (tipo) {
     case tcStr:
+      if (conteudo.empty()) return TCampoValor::Texto({});  // absent: nothing to decode
       return TCampoValor::Texto(DecodificarTextoXML(conteudo));
     case tcEsp:
       return TCampoValor::Texto(std::string(conteudo));
@@ -215,6 +243,8 @@ TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view
     case tcDe4:
     case tcDe6:
     case tcDe10:
+      // Absent, as most money fields of an item are: no text to convert.
+      if (conteudo.empty()) return TCampoValor::Decimal(0);
       return TCampoValor::Decimal(TextoParaDecimal(conteudo).value_or(0));
     default:
       break;
@@ -272,37 +302,55 @@ struct TLeitor::Indice {
   std::vector<uint32_t> marcas;
   std::vector<Nome> nomes;
   std::vector<uint32_t> tabela;  // open addressing: 1 + index in nomes; 0 free
+  size_t tamanho = 0;            // of the indexed text, from the buffer's start
+  size_t solto = npos;           // the '<' of a last name that runs to the end
 
   // Buffers this size or larger are not indexed (29-bit offsets).
   static constexpr size_t kMaximo = size_t{1} << 29;
 
-  explicit Indice(std::string_view s) {
+  // Indexes the marks of s from offset ini on; offsets stay s's.
+  Indice(std::string_view s, size_t de) {
     // Marks in text order first: (index in nomes) << 32 | marcas entry.
     std::vector<uint64_t> achadas;
-    achadas.reserve(s.size() / 4 + 8);  // pages never written cost nothing
+    achadas.reserve((s.size() - de) / 4 + 8);  // pages never written cost nothing
     tabela.assign(64, 0);
     const char* const b = s.data();
     const size_t n = s.size();
-    const void* q = std::memchr(b, '<', n);
-    if (!q) return;
-    size_t p = static_cast<size_t>(static_cast<const char*>(q) - b);
-    for (;;) {
-      size_t i = p + 1;
-      while (i < n && kNome[b[i]] >= 0) ++i;
-      if (i == n) break;  // a name running to the end is in no mark
+    tamanho = n;
+    // Names of up to eight bytes, as the word of their bytes, and the name
+    // each was filed as: a document repeats a few hundred names, so most
+    // marks are filed without hashing or comparing texts.
+    struct Visto {
+      uint64_t palavra = 0;
+      uint32_t len = 0;  // 0: free (an empty name is filed the long way)
+      uint32_t nome = 0;
+    };
+    std::array<Visto, 512> vistos{};
+    for (size_t p = ProximaMarca(b, de, n); p < n;) {
+      const size_t i = FimDoNome(b, p + 1, n);
+      if (i == n) {  // a name running to the end is in no mark
+        solto = p;
+        break;
+      }
       const bool barra = b[p + 1] == '/' && i > p + 1;
       const size_t ini = p + 1 + (barra ? 1 : 0);
-      const uint64_t nome = Inserir(b, HashDeNome(b + ini, i - ini), ini, i - ini);
-      achadas.push_back(nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]));
-      // The next '<': mostly a few bytes on, past a short content.
-      size_t j = i;
-      const size_t perto = std::min(n, i + 16);
-      while (j < perto && b[j] != '<') ++j;
-      if (j == perto) {
-        if (j == n || !(q = std::memchr(b + j, '<', n - j))) break;
-        j = static_cast<size_t>(static_cast<const char*>(q) - b);
+      const size_t len = i - ini;
+      uint64_t nome;
+      if (len - 1 < 8 && ini + 8 <= n) {
+        const uint64_t w = PrimeirosBytes(b + ini, len);
+        Visto& v = vistos[((w ^ len) * 0x9E3779B97F4A7C15ull) >> 55];
+        if (v.len == len && v.palavra == w) {
+          nome = v.nome;
+          ++nomes[nome].n;
+        } else {
+          nome = Inserir(b, HashDeNome(b + ini, len), ini, len);
+          v = Visto{w, static_cast<uint32_t>(len), static_cast<uint32_t>(nome)};
+        }
+      } else {
+        nome = Inserir(b, HashDeNome(b + ini, len), ini, len);
       }
-      p = j;
+      achadas.push_back(nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]));
+      p = b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
     }
     // Group the marks by name, keeping text order within each name.
     uint32_t total = 0;
@@ -318,13 +366,15 @@ struct TLeitor::Indice {
     }
   }
 
+
   // Files one more occurrence of the name s[pos, pos+len) with hash h.
   uint32_t Inserir(const char* s, uint32_t h, size_t pos, size_t len) {
     size_t mascara = tabela.size() - 1;
     size_t k = h & mascara;
     for (uint32_t e; (e = tabela[k]) != 0; k = (k + 1) & mascara) {
       Nome& nm = nomes[e - 1];
-      if (nm.hash == h && nm.len == len && IguaisSemCaixa(s + nm.pos, s + pos, len)) {
+      if (nm.hash == h && nm.len == len &&
+          (MesmosBytes(s, tamanho, nm.pos, pos, len) || IguaisSemCaixa(s + nm.pos, s + pos, len))) {
         ++nm.n;
         return e - 1;
       }
@@ -356,18 +406,6 @@ struct TLeitor::Indice {
           IguaisSemCaixa(s + nm.pos, nome.data(), nome.size()))
         return &nm;
     }
-  }
-
-  // The marks of nm from the first that stands at or after de to the end
-  // of its list. cursores (one per name, kept by the caller) remember where
-  // each name's last search began.
-  std::pair<const uint32_t*, const uint32_t*> Desde(const Nome& nm, size_t de,
-                                                     std::vector<uint32_t>& cursores) const {
-    if (cursores.size() != nomes.size()) cursores.assign(nomes.size(), 0);
-    uint32_t& cursor = cursores[static_cast<size_t>(&nm - nomes.data())];
-    const uint32_t* const lista = marcas.data() + nm.ini;
-    cursor = PrimeiraDesde(lista, nm.n, cursor, de);
-    return {lista + cursor, lista + nm.n};
   }
 
   // The index of the first of the n marks of a list that stands at or after
@@ -412,34 +450,46 @@ struct TLeitor::Indice {
   }
 };
 
-TLeitor::Busca* TLeitor::IndiceDe(const std::string* buf) const {
-  for (Busca& b : FBuscas)
-    if (b.buf == buf && b.indice && !b.dono.expired()) return &b;
-  return nullptr;
-}
-
 TLeitor::Busca& TLeitor::EntradaDe(const std::string* buf) const {
-  auto mesmo = [&](const Busca& b) { return b.buf == buf && !b.dono.expired(); };
-  if (!mesmo(FBuscas[0])) {
-    // A buffer not seen lately takes the place of the older (or a dead) one.
-    if (mesmo(FBuscas[1])) {
-      std::swap(FBuscas[0], FBuscas[1]);
-    } else {
-      if (!FBuscas[0].dono.expired()) FBuscas[1] = std::move(FBuscas[0]);
-      FBuscas[0] = Busca{buf, DonoDe(buf), nullptr, 0, {}};
+  if (FBuscas[0].buf != buf) {
+    // A buffer not seen lately takes the place of the older one.
+    std::swap(FBuscas[0], FBuscas[1]);
+    if (FBuscas[0].buf != buf) {
+      FBuscas[0] = Busca{};
+      FBuscas[0].buf = buf;
     }
   }
   return FBuscas[0];
 }
 
-void TLeitor::Varrido(const std::string* buf, size_t bytes) const {
-  Busca& b = EntradaDe(buf);
+void TLeitor::Indexar(Busca& b, size_t ini, size_t fim) const {
+  b.indice.reset();
+  b.varrido = 0;
+  if (fim >= Indice::kMaximo) return;
+  Adotar(b, std::make_shared<const Indice>(std::string_view(*b.buf).substr(0, fim), ini), ini,
+         fim);
+}
+
+void TLeitor::Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini, size_t fim) const {
+  b.cursores.assign(indice->nomes.size(), 0);
+  b.resolvidos.assign(kResolvidos, Resolvido{});
+  b.indice = std::move(indice);
+  b.ini = ini;
+  b.fim = fim;
+}
+
+void TLeitor::Varrido(const Trecho& t, size_t bytes) const {
+  Busca& b = EntradaDe(t.buf);
   b.varrido += bytes;
-  // Index once the scans have cost about half a pass over the buffer: the
+  // Index once the scans have cost about half a pass over the text: the
   // index costs about one pass, and makes every later search nearly free.
-  // A text read once or twice is never indexed.
-  if (!b.indice && 2 * b.varrido > buf->size() && buf->size() < Indice::kMaximo)
-    b.indice = std::make_shared<const Indice>(*buf);
+  // A text read once or twice is never indexed. The text is the document
+  // when t lies in it, else t's whole buffer.
+  const bool noArquivo = t.buf == FArquivo.buf && t.off >= FArquivo.off &&
+                         t.off + t.len <= FArquivo.off + FArquivo.len;
+  const size_t ini = noArquivo ? FArquivo.off : 0;
+  const size_t fim = noArquivo ? FArquivo.off + FArquivo.len : t.buf->size();
+  if (2 * b.varrido > fim - ini) Indexar(b, ini, fim);
 }
 
 std::shared_ptr<const std::string> TLeitor::DonoDe(const std::string* buf) const {
@@ -457,22 +507,68 @@ void TLeitor::Adotar(std::shared_ptr<const std::string> buf) {
     return false;
   };
   std::erase_if(FDonos, [&](const auto& d) { return !usado(d.get()); });
+  // The search cache only speaks of buffers held here: a dropped buffer's
+  // address may come back with another text.
+  for (Busca& b : FBuscas)
+    if (b.buf && !DonoDe(b.buf)) b = Busca{};
 }
 
-bool TLeitor::Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const {
-  if (!t.buf) return false;
-  for (const char ch : nome)
-    if (kNome[ch] < 0) return false;
-  if (!nome.empty() && nome.front() == '/') return false;  // filed under another name
-  Busca* b = IndiceDe(t.buf);
-  if (!b) return false;
-  c.m = c.fim = nullptr;
-  if (const Indice::Nome* nm = b->indice->Resolver(t.buf->data(), nome)) {
-    const auto [ini, fim] = b->indice->Desde(*nm, t.off + de, b->cursores);
-    c.m = ini;
-    c.fim = fim;
+TLeitor::Consulta TLeitor::Marcas(Busca& b, uint32_t e, size_t de) const {
+  const Indice::Nome& nm = b.indice->nomes[e];
+  const uint32_t* const lista = b.indice->marcas.data() + nm.ini;
+  uint32_t& cursor = b.cursores[e];
+  cursor = Indice::PrimeiraDesde(lista, nm.n, cursor, de);
+  return {lista + cursor, lista + nm.n};
+}
+
+size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
+  const std::string_view doc = Arquivo();
+  const Busca* b = IndiceDe(FArquivo);
+  if (!b || Texto.size() < 2 || Texto[0] != '<' || de > doc.size()) return AcharTexto(doc, Texto, de);
+  // Texto as the index files a mark: the name after "<" (and a "/").
+  size_t i = 1;
+  while (i < Texto.size() && kNome[Texto[i]] >= 0) ++i;
+  const bool barra = Texto[1] == '/' && i > 1;
+  const std::string_view nome = Texto.substr(barra ? 2 : 1, i - (barra ? 2 : 1));
+  const bool nomeInteiro = i < Texto.size();  // else Texto ends inside the name
+  const Indice& ix = *b->indice;
+  const char* const s = b->buf->data();
+  const size_t ini = FArquivo.off + de, fim = FArquivo.off + FArquivo.len;
+  auto confere = [&](size_t pos) {
+    return pos + Texto.size() <= fim && std::memcmp(s + pos, Texto.data(), Texto.size()) == 0;
+  };
+  size_t melhor = npos;
+  auto procurar = [&](const Indice::Nome& nm) {
+    const uint32_t* const lista = ix.marcas.data() + nm.ini;
+    for (uint32_t k = Indice::PrimeiraDesde(lista, nm.n, 0, ini); k < nm.n; ++k) {
+      const size_t pos = lista[k] >> 3;
+      if (pos >= melhor) break;
+      if (((lista[k] & kFecho) != 0) == barra && confere(pos)) {
+        melhor = pos;
+        break;
+      }
+    }
+  };
+  if (nomeInteiro) {
+    if (const Indice::Nome* nm = ix.Resolver(s, nome)) procurar(*nm);
+  } else {
+    // Texto ends inside a name: every name that starts so.
+    for (const Indice::Nome& nm : ix.nomes)
+      if (nm.len >= nome.size() && IguaisSemCaixa(s + nm.pos, nome.data(), nome.size()))
+        procurar(nm);
   }
-  return true;
+  // The one '<' the index leaves out: a name running to the end of the text.
+  if (ix.solto != npos && ix.solto >= ini && ix.solto < melhor && confere(ix.solto))
+    melhor = ix.solto;
+  return melhor == npos ? npos : melhor - FArquivo.off;
+}
+
+int32_t TLeitor::Resolver(Busca& b, std::string_view nome) const {
+  for (const char ch : nome)
+    if (kNome[ch] < 0) return kNaoIndexavel;
+  if (!nome.empty() && nome.front() == '/') return kNaoIndexavel;  // filed under another name
+  const Indice::Nome* nm = b.indice->Resolver(b.buf->data(), nome);
+  return nm ? static_cast<int32_t>(nm - b.indice->nomes.data()) : -1;
 }
 
 size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, int tipo,
@@ -495,8 +591,8 @@ size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, int tipo,
   const Marca agulha(fecho ? "</" : "<", nome, kFins[tipo & 3]);
   const std::string_view faixa = texto.substr(0, ate);
   const size_t p =
-      exato ? Buscar(faixa, de, agulha.view()) : BuscarSemCaixa(faixa, de, agulha.view());
-  if (indexavel) Varrido(t.buf, p == npos ? ate - de : p - de + agulha.size());
+      exato ? AcharTexto(faixa, agulha.view(), de) : AcharTextoSemCaixa(faixa, agulha.view(), de);
+  if (indexavel) Varrido(t, p == npos ? ate - de : p - de + agulha.size());
   return p;
 }
 
@@ -544,27 +640,39 @@ void TLeitor::SetArquivo(std::string texto) {
   Adotar(std::move(buf));
 }
 
+namespace {
+
+// Offset of parte in todo; std::invalid_argument when it is no view into it.
+size_t OffsetEm(std::string_view todo, std::string_view parte) {
+  const auto de = reinterpret_cast<std::uintptr_t>(parte.data());
+  const auto ini = reinterpret_cast<std::uintptr_t>(todo.data());
+  if (de < ini || de - ini > todo.size() || parte.size() > todo.size() - (de - ini))
+    throw std::invalid_argument("TLeitor::SetArquivo: o trecho não pertence ao texto de origem");
+  return de - ini;
+}
+
+}  // namespace
+
 void TLeitor::SetArquivo(const TLeitor& Origem, std::string_view Parte) {
-  const std::string_view doc = Origem.Arquivo();
-  const auto de = reinterpret_cast<std::uintptr_t>(Parte.data());
-  const auto ini = reinterpret_cast<std::uintptr_t>(doc.data());
-  if (de < ini || de - ini > doc.size() || Parte.size() > doc.size() - (de - ini))
-    throw std::invalid_argument("TLeitor::SetArquivo: o trecho não pertence ao documento de origem");
+  const size_t off = OffsetEm(Origem.Arquivo(), Parte);
   const std::string* buf = Origem.FArquivo.buf;
-  FArquivo = Trecho{buf, Origem.FArquivo.off + (de - ini), Parte.size()};
+  FArquivo = Trecho{buf, Origem.FArquivo.off + off, Parte.size()};
   Adotar(Origem.DonoDe(buf));
   // Share the origin's index of that text unless we have it already.
-  if (const Busca* b = Origem.IndiceDe(buf); b && !IndiceDe(buf)) {
-    Busca& e = EntradaDe(buf);
-    e.indice = b->indice;
-    e.cursores.clear();
-  }
+  if (const Busca* b = Origem.IndiceDe(FArquivo); b && !IndiceDe(FArquivo))
+    Adotar(EntradaDe(buf), b->indice, b->ini, b->fim);
+}
+
+void TLeitor::SetArquivo(std::shared_ptr<const std::string> Texto, std::string_view Parte) {
+  if (!Texto) throw std::invalid_argument("TLeitor::SetArquivo: texto nulo");
+  const size_t off = OffsetEm(*Texto, Parte);
+  FArquivo = Trecho{Texto.get(), off, Parte.size()};
+  Adotar(std::move(Texto));
 }
 
 void TLeitor::IndexarArquivo() {
-  const std::string* buf = FArquivo.buf;
-  if (IndiceDe(buf) || buf->size() >= Indice::kMaximo) return;
-  EntradaDe(buf).indice = std::make_shared<const Indice>(*buf);
+  if (!IndiceDe(FArquivo))
+    Indexar(EntradaDe(FArquivo.buf), FArquivo.off, FArquivo.off + FArquivo.len);
 }
 
 void TLeitor::SetGrupo(std::string texto) {
@@ -747,7 +855,7 @@ TCampoValor TLeitor::rAtributo(std::string_view Atributo) const {
   const std::string_view grupo = FGrupo.view();
   const std::string_view nome = Aparar(Atributo);
   if (nome.empty()) return {};
-  const size_t p = Buscar(grupo, 0, nome);
+  const size_t p = AcharTexto(grupo, nome);
   if (p == npos) return {};
   std::string_view resto = Aparar(grupo.substr(p + nome.size()));
   // Double quotes when the rest of the group has any, else single ones.

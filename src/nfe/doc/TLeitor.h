@@ -31,6 +31,7 @@
 // A TLeitor is a value: copies share the (immutable) texts and indexes.
 // Not thread-safe, not even for the const readers, which keep the search
 // cache up to date.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -66,10 +67,18 @@ class TLeitor {
   // (its tag index) is shared too, so many small pieces of one large
   // document, read one after the other, cost no more than the document.
   void SetArquivo(const TLeitor& Origem, std::string_view Parte);
+  // Makes Parte, a view into *Texto (std::invalid_argument otherwise), the
+  // document, sharing Texto instead of copying it.
+  void SetArquivo(std::shared_ptr<const std::string> Texto, std::string_view Parte);
   // Indexes the document's tags now instead of when its searches have added
   // up to about a pass over it: for a reader about to search a large text
   // many times, or to hand pieces of it to other readers.
   void IndexarArquivo();
+  // The first occurrence of Texto in Arquivo() at or after de (npos when
+  // none), as a plain search finds it; a Texto that starts with a tag mark
+  // ("<det nItem=", "</det>", "<total") is looked up through the tag index
+  // when the document has one, without reading the text in between.
+  size_t AcharNoArquivo(std::string_view Texto, size_t de = 0) const;
 
   // The group produced by the last rExtrai; rCampo and rAtributo read it.
   // The view is valid until the next rExtrai/SetGrupo/SetArquivo/
@@ -165,16 +174,33 @@ class TLeitor {
   // much text as the buffer holds, so that readers asking for many fields
   // and groups (most of them absent) stop rescanning the same text.
   struct Indice;
-  // The index state of one recently searched buffer. The buffer is only
-  // observed: the reader's own pieces decide how long it lives.
+  // A name as a reader passed it, and the index's name it resolved to: its
+  // number, -1 when the text has no mark of that name, kNaoIndexavel when
+  // the name cannot be looked up in an index.
+  struct Resolvido {
+    const char* ptr = nullptr;
+    uint32_t len = 0;
+    int32_t nome = -1;
+    char texto[16] = {};
+  };
+  static constexpr int32_t kNaoIndexavel = -2;
+  // A reader of a whole invoice asks for a few hundred names.
+  static constexpr int kBitsResolvidos = 10;
+  static constexpr size_t kResolvidos = size_t{1} << kBitsResolvidos;
+
+  // The index state of one recently searched buffer. Only buffers some
+  // piece of this reader points into have one (see Adotar), so the pointer
+  // names the buffer.
   struct Busca {
     const std::string* buf = nullptr;
-    std::weak_ptr<const std::string> dono;  // tells a live buffer from a new one at its address
     std::shared_ptr<const Indice> indice;   // immutable once built; copies share it
+    size_t ini = 0, fim = 0;                // the indexed part of buf
     size_t varrido = 0;                     // bytes scanned in it without an index
-    // Per name of the index, where its last search ended: fields are mostly
+    // Per name of the index, where its last search began: fields are mostly
     // read in text order, so the next search starts there.
     std::vector<uint32_t> cursores;
+    // Names looked up lately (see Indexado): kResolvidos slots once used.
+    std::vector<Resolvido> resolvidos;
   };
 
   // A mark's kind: kFecho for "</" (else "<") | the character after the
@@ -187,7 +213,38 @@ class TLeitor {
   };
   // The marks of nome in t's buffer from t's offset de on, when t's buffer
   // is indexed and nome can be looked up in the index (else false: scan).
-  bool Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const;
+  // The hot path of every field and group read: kept inline.
+  bool Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const {
+    Busca* b = IndiceDe(t);
+    if (!b) return false;
+    // Readers ask for the same few dozen names over and over, mostly passing
+    // the same literal: remember what each (pointer, text) resolved to.
+    int32_t e;
+    if (nome.size() <= sizeof(Resolvido::texto)) {
+      const uint64_t chave = reinterpret_cast<std::uintptr_t>(nome.data()) + nome.size();
+      Resolvido& r = b->resolvidos[(chave * 0x9E3779B97F4A7C15ull) >> (64 - kBitsResolvidos)];
+      bool igual = r.ptr == nome.data() && r.len == nome.size();
+      for (size_t k = 0; igual && k < nome.size(); ++k) igual = r.texto[k] == nome[k];
+      if (igual) {
+        e = r.nome;
+      } else {
+        e = Resolver(*b, nome);
+        r.ptr = nome.data();
+        r.len = static_cast<uint32_t>(nome.size());
+        std::copy(nome.begin(), nome.end(), r.texto);
+        r.nome = e;
+      }
+    } else {
+      e = Resolver(*b, nome);
+    }
+    if (e == kNaoIndexavel) return false;
+    c = e < 0 ? Consulta{} : Marcas(*b, static_cast<uint32_t>(e), t.off + de);
+    return true;
+  }
+  // Name number e of b's index, or kNaoIndexavel / -1 (see Resolvido).
+  int32_t Resolver(Busca& b, std::string_view nome) const;
+  // The marks of name e of b's index from the first at or after de.
+  Consulta Marcas(Busca& b, uint32_t e, size_t de) const;
   // The first mark of the given kind of nome in t's text lying wholly
   // between offsets de and ate, case-sensitive when exato, else without
   // regard to ASCII letter case. Offset in t's text, or npos.
@@ -200,13 +257,21 @@ class TLeitor {
   // The walk behind both over c, the marks of nome from de on.
   size_t Primeira(const Trecho& t, size_t de, size_t ate, std::string_view nome, bool exato,
                   Consulta& c, std::initializer_list<int> tipos) const;
-  // The cache entry of buf when it has an index; nullptr while it is
-  // cheaper to scan.
-  Busca* IndiceDe(const std::string* buf) const;
+  // The cache entry whose index covers t; nullptr while it is cheaper to
+  // scan.
+  Busca* IndiceDe(const Trecho& t) const {
+    for (Busca& b : FBuscas)
+      if (b.buf == t.buf && b.indice && t.off >= b.ini && t.off + t.len <= b.fim) return &b;
+    return nullptr;
+  }
   // The cache entry of buf, made the most recent (created when missing).
   Busca& EntradaDe(const std::string* buf) const;
-  // Counts bytes scanned in buf; builds its index when they add up.
-  void Varrido(const std::string* buf, size_t bytes) const;
+  // (Re)builds b's index over offsets [ini, fim) of its buffer.
+  void Indexar(Busca& b, size_t ini, size_t fim) const;
+  // Makes indice (of offsets [ini, fim) of b's buffer) b's index.
+  void Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini, size_t fim) const;
+  // Counts bytes scanned in t; indexes its text when they add up.
+  void Varrido(const Trecho& t, size_t bytes) const;
   // A buffer of this reader's as its owner pointer.
   std::shared_ptr<const std::string> DonoDe(const std::string* buf) const;
   // Makes buf one of this reader's buffers and drops the buffers no piece

@@ -14,6 +14,9 @@ namespace fisc {
 using namespace nfer;
 
 bool TNFeR::LerXml() {
+  // Hundreds of fields and groups are looked up, most of them absent: index
+  // the tags once instead of scanning the text for each.
+  Leitor.IndexarArquivo();
   LerIdentificacao();
   LerIde();
   LerEmitente();

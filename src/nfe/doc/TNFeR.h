@@ -53,6 +53,10 @@ class TNFeR {
   void LerDestinatario();
   void LerLocais();
   void LerItens();
+  bool ItensNoDocumento(std::size_t pDet, std::size_t pTotal, const std::vector<std::size_t>& quebras,
+                        std::vector<std::pair<std::size_t, std::size_t>>& itens) const;
+  void LerItensSemQuebras(std::string_view area, const std::vector<std::size_t>& quebras);
+  void LerUmItem(TLeitor& LeitorItem, const TLeitor& Origem, std::string_view item);
   void LerItem(TLeitor& L, TDetCollectionItem& Det);
   void LerProduto(TLeitor& L, TProd& Prod);
   void LerImposto(TLeitor& L, TDetCollectionItem& Det);

@@ -2,9 +2,12 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "nfe/base/BuscaTexto.h"
 #include "nfe/doc/TCampoValor.h"
 #include "nfe/doc/TNFeR.h"
 #include "nfe/doc/TNFeRCampos.h"
@@ -16,13 +19,31 @@ using namespace nfer;
 
 namespace {
 
-// texto.find(agulha, de), but without stopping at every '<' of the text as
-// string_view::find does for marks: items and documents are long.
 std::size_t Achar(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
-  if (de > texto.size()) return std::string_view::npos;
-  const void* r = ::memmem(texto.data() + de, texto.size() - de, agulha.data(), agulha.size());
-  return r ? static_cast<std::size_t>(static_cast<const char*>(r) - texto.data())
-           : std::string_view::npos;
+  return AcharTexto(texto, agulha, de);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether dropping the CR LF at area[q] joins the texts on its sides into an
+// occurrence of agulha that neither side had; nullopt when another CR LF is
+// too near to tell from the two sides alone.
+std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::string_view agulha) {
+  const std::size_t l = agulha.size() - 1;
+  const std::size_t ini = q > l ? q - l : 0;
+  // One more byte on each side catches a CR LF that straddles a window.
+  const std::size_t antes = ini > 0 ? ini - 1 : 0;
+  if (Achar(area.substr(antes, q - antes), "\r\n") != std::string_view::npos ||
+      Achar(area.substr(q + 2, l + 1), "\r\n") != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view esquerda = area.substr(ini, q - ini);
+  const std::string junto = std::string(esquerda).append(area.substr(q + 2, l));
+  for (std::size_t s = 0; s < esquerda.size(); ++s)
+    if (s + agulha.size() > esquerda.size() && junto.compare(s, agulha.size(), agulha) == 0)
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -32,38 +53,78 @@ std::size_t Achar(std::string_view texto, std::string_view agulha, std::size_t d
 // so every item finds its own groups, even when the nItem attributes repeat.
 // A literal CR LF inside the stretch is dropped (texts broken over lines).
 void TNFeR::LerItens() {
+  // The item readers share the document's tag index, which also finds the
+  // items' marks without reading the text in between.
+  Leitor.IndexarArquivo();
   const std::string_view doc = Leitor.Arquivo();
-  const std::size_t pDet = Achar(doc, kInicioItem);
-  const std::size_t pTotal = Achar(doc, "<total");
+  const std::size_t pDet = Leitor.AcharNoArquivo(kInicioItem);
+  const std::size_t pTotal = Leitor.AcharNoArquivo("<total");
   if (pDet == std::string_view::npos || pTotal == std::string_view::npos || pTotal <= pDet) return;
   const std::string_view area = doc.substr(pDet, pTotal - pDet);
 
-  // The stretch without its CR LFs, and where each one was dropped (offsets
-  // in the stretch without them).
+  std::vector<std::size_t> quebras;  // offsets in area of its CR LFs
+  for (std::size_t p = Achar(area, "\r\n"); p != std::string_view::npos; p = Achar(area, "\r\n", p + 2))
+    quebras.push_back(p);
+  std::vector<std::pair<std::size_t, std::size_t>> itens;  // [ini, fim) in doc
+  if (!ItensNoDocumento(pDet, pTotal, quebras, itens)) {
+    LerItensSemQuebras(area, quebras);
+    return;
+  }
+  TLeitor LeitorItem;
+  for (const auto& [ini, fim] : itens) LerUmItem(LeitorItem, Leitor, doc.substr(ini, fim - ini));
+}
+
+// The items as the stretch without CR LFs would give them, found in the
+// document itself: possible when no item holds a CR LF and dropping none
+// of them would make a mark that starts or ends an item. False otherwise.
+bool TNFeR::ItensNoDocumento(std::size_t pDet, std::size_t pTotal,
+                             const std::vector<std::size_t>& quebras,
+                             std::vector<std::pair<std::size_t, std::size_t>>& itens) const {
+  const std::string_view area = Leitor.Arquivo().substr(pDet, pTotal - pDet);
+  for (const std::size_t q : quebras) {
+    for (const std::string_view agulha : {kInicioItem, kFimItem}) {
+      const std::optional<bool> junta = JuntaOcorrencia(area, q, agulha);
+      if (!junta || *junta) return false;
+    }
+  }
+  std::size_t k = 0;  // the first CR LF not before the current item
+  for (std::size_t de = pDet;;) {
+    const std::size_t ini = Leitor.AcharNoArquivo(kInicioItem, de);
+    if (ini == std::string_view::npos || ini + kInicioItem.size() > pTotal) break;
+    const std::size_t fim = Leitor.AcharNoArquivo(kFimItem, ini);
+    if (fim == std::string_view::npos || fim + kFimItem.size() > pTotal) break;
+    de = fim + kFimItem.size();
+    while (k < quebras.size() && pDet + quebras[k] < ini) ++k;
+    if (k < quebras.size() && pDet + quebras[k] < de) return false;  // a CR LF inside the item
+    itens.emplace_back(ini, de);
+  }
+  return true;
+}
+
+// The general way: items cut from a copy of the stretch without its CR LFs;
+// those that held none are still read in place, from the document.
+void TNFeR::LerItensSemQuebras(std::string_view area, const std::vector<std::size_t>& quebras) {
+  const std::string_view doc = Leitor.Arquivo();
+  const std::size_t pDet = static_cast<std::size_t>(area.data() - doc.data());
   TLeitor SemQuebras;
-  std::vector<std::size_t> quebras;
-  std::string_view lista = area;
-  if (Achar(area, "\r\n") != std::string_view::npos) {
+  std::vector<std::size_t> cortes;  // offsets in the copy where a CR LF was dropped
+  {
     std::string texto;
     texto.reserve(area.size());
-    for (std::size_t de = 0;;) {
-      const std::size_t p = Achar(area, "\r\n", de);
-      texto.append(area.substr(de, p == std::string_view::npos ? p : p - de));
-      if (p == std::string_view::npos) break;
-      quebras.push_back(texto.size());
-      de = p + 2;
+    std::size_t de = 0;
+    for (const std::size_t q : quebras) {
+      texto.append(area.substr(de, q - de));
+      cortes.push_back(texto.size());
+      de = q + 2;
     }
+    texto.append(area.substr(de));
     SemQuebras.SetArquivo(std::move(texto));
-    lista = SemQuebras.Arquivo();
   }
+  const std::string_view lista = SemQuebras.Arquivo();
 
-  // An item that held no CR LF is read in place, from the document, whose
-  // tag index the item readers share; others from the text without them.
-  Leitor.IndexarArquivo();
   bool semQuebrasIndexado = false;
   std::size_t antes = 0;  // CR LFs dropped before the current item
   TLeitor LeitorItem;
-  int posicao = 0;
   for (std::size_t de = 0;;) {
     const std::size_t ini = Achar(lista, kInicioItem, de);
     if (ini == std::string_view::npos) break;
@@ -72,31 +133,34 @@ void TNFeR::LerItens() {
     const std::string_view item = lista.substr(ini, fim + kFimItem.size() - ini);
     de = fim + kFimItem.size();
 
-    while (antes < quebras.size() && quebras[antes] <= ini) ++antes;
-    const bool inteiro = antes == quebras.size() || quebras[antes] >= ini + item.size();
-    if (inteiro) {
-      LeitorItem.SetArquivo(Leitor, doc.substr(pDet + ini + 2 * antes, item.size()));
+    while (antes < cortes.size() && cortes[antes] <= ini) ++antes;
+    if (antes == cortes.size() || cortes[antes] >= ini + item.size()) {
+      LerUmItem(LeitorItem, Leitor, doc.substr(pDet + ini + 2 * antes, item.size()));
     } else {
       if (!semQuebrasIndexado) SemQuebras.IndexarArquivo();
       semQuebrasIndexado = true;
-      LeitorItem.SetArquivo(SemQuebras, item);
+      LerUmItem(LeitorItem, SemQuebras, item);
     }
-
-    // The number between the quotes after nItem= names the group to cut.
-    std::string_view numero = item.substr(kInicioItem.size());
-    numero.remove_prefix(numero.empty() ? 0 : 1);
-    const std::size_t aspas = numero.find(FAspas);
-    numero = aspas == std::string_view::npos ? std::string_view() : numero.substr(0, aspas);
-    const int nItem = TCampoValor::Texto(std::string(numero)).AsInteger();
-
-    const std::string abertura =
-        std::string("det nItem=") + FAspas + std::to_string(nItem) + FAspas;
-    LeitorItem.rExtrai(1, abertura, "det");
-
-    TDetCollectionItem& Det = NFe.Det.Add();
-    Det.Prod.nItem = ++posicao;  // position in the document, not the attribute
-    LerItem(LeitorItem, Det);
   }
+}
+
+// One item: its text is a piece of Origem's document.
+void TNFeR::LerUmItem(TLeitor& LeitorItem, const TLeitor& Origem, std::string_view item) {
+  LeitorItem.SetArquivo(Origem, item);
+
+  // The number between the quotes after nItem= names the group to cut.
+  std::string_view numero = item.substr(kInicioItem.size());
+  numero.remove_prefix(numero.empty() ? 0 : 1);
+  const std::size_t aspas = numero.find(FAspas);
+  numero = aspas == std::string_view::npos ? std::string_view() : numero.substr(0, aspas);
+  const int nItem = TCampoValor::Texto(std::string(numero)).AsInteger();
+
+  const std::string abertura = std::string("det nItem=") + FAspas + std::to_string(nItem) + FAspas;
+  LeitorItem.rExtrai(1, abertura, "det");
+
+  TDetCollectionItem& Det = NFe.Det.Add();
+  Det.Prod.nItem = NFe.Det.Count();  // position in the document, not the attribute
+  LerItem(LeitorItem, Det);
 }
 
 void TNFeR::LerItem(TLeitor& L, TDetCollectionItem& Det) {

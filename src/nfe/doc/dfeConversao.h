@@ -51,7 +51,20 @@ concept ComDeCodigo = requires { TabelaDeCodigos<E>::deCodigo; };
 namespace detail {
 
 // Equal under ASCII case folding; other bytes (UTF-8) compare as they are.
-bool CodigoIgual(std::string_view a, std::string_view b) noexcept;
+// Inline: readers look up every coded field of every item in tables of up
+// to a few dozen rows, and most rows differ in length.
+inline bool CodigoIgual(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 template <class E>
 constexpr bool BuscaEmLista() {

@@ -86,7 +86,9 @@ void WritePdfDocumentInfo(const std::string& path, const TPdfDocumentInfo& info)
   {
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(path, "arquivo não encontrado.");
-    pdf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    char bloco[65536];
+    while (in.read(bloco, sizeof bloco) || in.gcount() > 0)
+      pdf.append(bloco, static_cast<size_t>(in.gcount()));
   }
   size_t sx = pdf.rfind("startxref");
   size_t tr = pdf.rfind("trailer", sx);

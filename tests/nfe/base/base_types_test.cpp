@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+#include <string>
+
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
@@ -57,6 +61,40 @@ TEST(Currency, RoundsToTheNearestTenThousandth) {
   EXPECT_EQ(Currency::FromRaw(12345000).ToString(), "1234.5");
   EXPECT_EQ(Currency::FromRaw(-1).ToString(), "-0.0001");
   EXPECT_EQ((Currency::FromRaw(5) + Currency::FromRaw(7)).Raw(), 12);
+}
+
+// Money read from decimal text rounds as the text says: half away from zero
+// at the fourth decimal, whatever the nearest double is. Random texts of up
+// to 15 digits exercise both the direct path and the digit-by-digit one.
+TEST(Currency, FromDoubleRoundsAsTheDecimalTextSays) {
+  std::mt19937_64 rng(4);
+  for (int i = 0; i < 200000; ++i) {
+    const int casas = static_cast<int>(rng() % 7);                 // 0..6 decimals
+    const int inteiros = 1 + static_cast<int>(rng() % (15 - casas));  // at most 15 digits
+    std::string digitos;
+    for (int k = 0; k < inteiros + casas; ++k) digitos += static_cast<char>('0' + rng() % 10);
+    const bool negativo = rng() % 4 == 0;
+    const std::string texto = (negativo ? "-" : "") + digitos.substr(0, static_cast<size_t>(inteiros)) +
+                              (casas > 0 ? "." + digitos.substr(static_cast<size_t>(inteiros)) : "");
+    const double valor = std::strtod(texto.c_str(), nullptr);
+    if (std::abs(valor) >= 9.2e14) continue;  // outside the range kept
+    // The expected raw value from the digits alone.
+    int64_t bruto = std::stoll(digitos.substr(0, static_cast<size_t>(inteiros + std::min(casas, 4))));
+    for (int k = casas; k < 4; ++k) bruto *= 10;
+    if (casas > 4 && digitos[static_cast<size_t>(inteiros + 4)] >= '5') ++bruto;
+    ASSERT_EQ(Currency::FromDouble(valor).Raw(), negativo ? -bruto : bruto) << texto;
+  }
+}
+
+TEST(Win1252, ValidUtf8IsToldApartAtAnyOffset) {
+  // A bad byte after runs of ASCII of every length, and good multi-byte
+  // letters around them.
+  for (size_t antes = 0; antes < 40; ++antes) {
+    const std::string ascii(antes, 'a');
+    EXPECT_TRUE(IsValidUtf8(ascii + "\xC3\xA7" + ascii)) << antes;
+    EXPECT_FALSE(IsValidUtf8(ascii + "\xE7" + ascii)) << antes;
+    EXPECT_FALSE(IsValidUtf8(ascii + "\xC3")) << antes;
+  }
 }
 
 TEST(Win1252, ConvertsBothWaysAndReplacesWhatItCannotHold) {

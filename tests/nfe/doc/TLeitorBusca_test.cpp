@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,12 @@ class Gerador {
   explicit Gerador(unsigned semente) : rng_(semente) {}
   int Ate(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
   std::string Nome() { return kNomes[Ate(static_cast<int>(std::size(kNomes)))]; }
+  // A text to search that starts like a tag mark, whole or cut inside the
+  // name.
+  std::string Marca() {
+    static const char* const fins[] = {">", " ", ":", "", " x=", "/>"};
+    return std::string(Ate(3) == 0 ? "</" : "<") + Nome() + fins[Ate(static_cast<int>(std::size(fins)))];
+  }
 
   // Nested groups and fields, some left open or closed by another name,
   // with stray mark characters in between.
@@ -135,10 +142,18 @@ TEST(TLeitorBusca, ManyReadsOfOneTextFollowThePlainRules) {
     TLeitor l;
     Modelo m;
     l.SetArquivo(texto);
+    // Half the documents are indexed from the start, so that the index and
+    // its per-name positions see reads in every order.
+    if (doc % 2 == 0) l.IndexarArquivo();
     m.nivel[0] = texto;
     for (int op = 0; op < 150; ++op) {
       const int k = g.Ate(100);
-      if (k < 35) {
+      if (k < 5) {
+        const std::string marca = g.Marca();
+        const size_t de = static_cast<size_t>(g.Ate(static_cast<int>(m.nivel[0].size()) + 2));
+        ASSERT_EQ(l.AcharNoArquivo(marca, de), m.nivel[0].find(marca, de))
+            << "doc " << doc << " op " << op << " AcharNoArquivo('" << marca << "', " << de << ")";
+      } else if (k < 35) {
         const int n = 1 + g.Ate(4);
         const std::string ini = g.Nome();
         const std::string fim = g.Ate(4) == 0 ? g.Nome() : "";
@@ -160,12 +175,60 @@ TEST(TLeitorBusca, ManyReadsOfOneTextFollowThePlainRules) {
         // A new document: groups cut before stay as they were.
         texto = g.Texto() + g.Texto();
         l.SetArquivo(texto);
+        if (g.Ate(2) == 0) l.IndexarArquivo();
         m.nivel[0] = texto;
       }
       ++comparados;
     }
   }
   EXPECT_EQ(comparados, 300 * 150);
+}
+
+TEST(TLeitorBusca, PiecesOfAnIndexedDocumentReadLikeTheirOwnText) {
+  // One reader takes piece after piece of an indexed document, as the item
+  // reader does, forward and sometimes back; each piece must read exactly
+  // as a fresh reader of a copy of its text.
+  Gerador g(7321);
+  for (int doc = 0; doc < 100; ++doc) {
+    std::string texto;
+    for (int i = 2 + g.Ate(10); i > 0; --i) texto += g.Texto();
+    TLeitor origem;
+    origem.SetArquivo(texto);
+    origem.IndexarArquivo();
+    TLeitor pedaco;
+    for (int p = 0; p < 12; ++p) {
+      const size_t a = static_cast<size_t>(g.Ate(static_cast<int>(texto.size()) + 1));
+      const size_t b = a + static_cast<size_t>(g.Ate(static_cast<int>(texto.size() - a) + 1));
+      const std::string_view parte = origem.Arquivo().substr(a, b - a);
+      pedaco.SetArquivo(origem, parte);
+      TLeitor copia;
+      copia.SetArquivo(std::string(parte));
+      ASSERT_EQ(pedaco.Arquivo(), parte);
+      // Levels and the group cut from an earlier piece stay as they were, so
+      // only those cut from this piece are compared.
+      int cortados = 0;
+      for (int op = 0; op < 40; ++op) {
+        const std::string nome = g.Nome();
+        if (g.Ate(3) == 0) {
+          const int n = 1 + g.Ate(cortados + 1);
+          cortados = std::max(cortados, n);
+          const int item = g.Ate(4);
+          ASSERT_EQ(pedaco.rExtrai(n, nome, "", item), copia.rExtrai(n, nome, "", item))
+              << "doc " << doc << " piece " << p << " rExtrai(" << n << ", '" << nome << "')";
+        } else if (g.Ate(4) == 0) {
+          const std::string marca = g.Marca();
+          ASSERT_EQ(pedaco.AcharNoArquivo(marca), copia.AcharNoArquivo(marca)) << marca;
+        } else if (cortados > 0) {  // the group read is one cut from this piece
+          ASSERT_EQ(pedaco.rCampo(tcEsp, nome).AsString(), copia.rCampo(tcEsp, nome).AsString())
+              << "doc " << doc << " piece " << p << " rCampo('" << nome << "')";
+        }
+      }
+    }
+  }
+  TLeitor a, b;
+  a.SetArquivo("<x>1</x>");
+  EXPECT_THROW(b.SetArquivo(a, std::string_view("<x>1</x>")), std::invalid_argument)
+      << "a piece must lie in the origin's text";
 }
 
 TEST(TLeitorBusca, GroupsOfALargeDocumentAfterManyItems) {

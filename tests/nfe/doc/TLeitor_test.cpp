@@ -7,7 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pugixml.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -395,6 +397,35 @@ TEST(TCampoValor, ConvertsBetweenTypesAsModelFieldsNeedThem) {
   EXPECT_THROW(TCampoValor::Decimal(1e12).AsInteger(), EConvertError);
   EXPECT_THROW(TCampoValor::Texto("1,5").AsFloat(), EConvertError);
   EXPECT_THROW(TCampoValor::Texto("2014-05-20").AsDateTime(), EConvertError);
+}
+
+// Decimal texts convert to the double nearest to the number they write,
+// exactly as from_chars gives it, by the short path for plain texts too.
+TEST(TCampoValor, DecimalTextsGiveTheNearestDouble) {
+  std::mt19937_64 rng(7);
+  const char* const formas[] = {"0", "1", "12.9", "100.00", "-5.", ".5", "+3.25", "1e3", "0.1"};
+  for (const char* f : formas) {
+    const std::string_view t = f[0] == '+' ? f + 1 : f;
+    double esperado = 0;
+    std::from_chars(t.data(), t.data() + t.size(), esperado);
+    EXPECT_EQ(TextoParaDecimal(f).value(), esperado) << f;
+  }
+  for (int i = 0; i < 100000; ++i) {
+    std::string texto = rng() % 5 == 0 ? "-" : "";
+    const int n = 1 + static_cast<int>(rng() % 18);  // past 15 digits the long path takes over
+    const int ponto = static_cast<int>(rng() % static_cast<uint64_t>(n + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k == ponto) texto += '.';
+      texto += static_cast<char>('0' + rng() % 10);
+    }
+    const std::string_view corpo = std::string_view(texto).substr(texto[0] == '-' ? 1 : 0);
+    double esperado = 0;
+    std::from_chars(corpo.data(), corpo.data() + corpo.size(), esperado);
+    if (texto[0] == '-') esperado = -esperado;
+    const std::optional<double> lido = TextoParaDecimal(texto);
+    ASSERT_TRUE(lido.has_value()) << texto;
+    ASSERT_EQ(*lido, esperado) << texto;
+  }
 }
 
 // ---------------------------------------------------------------------------

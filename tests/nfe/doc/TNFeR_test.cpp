@@ -231,6 +231,59 @@ TEST(TNFeR, ItemLoopEdgeCases) {
   EXPECT_EQ(semTotal.Emit.xNome, "E") << "the rest of the document is read";
 }
 
+// The item stretch as the reader takes it: every CR LF dropped in one pass.
+std::string SemCRLF(std::string_view s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+std::string Substituir(std::string s, std::string_view de, std::string_view para) {
+  for (size_t p = 0; (p = s.find(de, p)) != std::string::npos; p += para.size())
+    s.replace(p, de.size(), para);
+  return s;
+}
+
+TEST(TNFeR, LineBreaksAroundAndInsideItemsReadAsIfDropped) {
+  // Items separated by line breaks are read in place; breaks inside an item,
+  // or ones whose removal makes or splits the marks that delimit items, must
+  // give what the stretch without them gives.
+  const std::string itens = Item("1", "A", "<xProd>UM</xProd><vProd>1.50</vProd>") +
+                            Item("2", "B", "<xProd>DOIS</xProd>") + Item("3", "C");
+  struct Case {
+    std::string itens;
+    const char* why;
+  } const cases[] = {
+      {Substituir(itens, "</det>", "</det>\r\n"), "between items"},
+      {Substituir(itens, "</det>", "\r\n</det>\r\n\r\n"), "around the closing marks"},
+      {Substituir(itens, "</det>", "</de\r\nt>"), "a closing mark split by a break"},
+      {Substituir(itens, "<det nItem=\"2\"", "<det\r\n nItem=\"2\""),
+       "an opening mark split by a break (the first one is looked for as written)"},
+      {Substituir(itens, "DOIS", "DO\r\nIS"), "a text broken over two lines"},
+      {Substituir(itens, "</det>", "</det>\r\r\n\n"), "a break that leaves another"},
+      {Substituir(itens, "</det>", "</det><det nI\r\ntem=\"9\"></det>"), "an item made by a removal"},
+      {Substituir(itens, "><", ">\r\n<"), "every tag on its own line"},
+  };
+  for (const Case& c : cases) {
+    TNFe lido, esperado;
+    Ler(lido, Nota("3.10", c.itens + "\r\n<total/>"));
+    Ler(esperado, Nota("3.10", SemCRLF(c.itens) + "<total/>"));
+    ASSERT_EQ(lido.Det.Count(), esperado.Det.Count()) << c.why;
+    ASSERT_GT(lido.Det.Count(), 0) << c.why;
+    for (int i = 0; i < lido.Det.Count(); ++i) {
+      EXPECT_EQ(lido.Det[i].Prod.cProd, esperado.Det[i].Prod.cProd) << c.why << " item " << i;
+      EXPECT_EQ(lido.Det[i].Prod.xProd, esperado.Det[i].Prod.xProd) << c.why << " item " << i;
+      EXPECT_EQ(lido.Det[i].Prod.vProd, esperado.Det[i].Prod.vProd) << c.why << " item " << i;
+    }
+  }
+}
+
 TEST(TNFeR, IcmsCstIsRefinedByTheFieldsOfItsGroup) {
   struct Case {
     const char* icms;
