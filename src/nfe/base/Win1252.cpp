@@ -111,7 +111,15 @@ std::string Win1252ToUtf8(std::string_view cp1252) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    // Invoices are mostly ASCII: skip eight such bytes at a time.
+    // Invoices are mostly ASCII: skip such bytes 32 at a time.
+    if (i + 32 <= text.size()) {
+      uint64_t w[4];
+      std::memcpy(w, text.data() + i, sizeof w);
+      if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
+        i += 32;
+        continue;
+      }
+    }
     if (i + 8 <= text.size()) {
       uint64_t w;
       std::memcpy(&w, text.data() + i, sizeof w);

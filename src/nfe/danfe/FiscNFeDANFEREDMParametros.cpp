@@ -59,7 +59,11 @@ std::string Mensagem0(const TNFe& n, const TFiscNFeDANFEClass& o, const std::str
 
 std::string LerArquivo(const std::string& caminho) {
   std::ifstream f(caminho, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  std::string texto;
+  char bloco[65536];
+  while (f.read(bloco, sizeof bloco) || f.gcount() > 0)
+    texto.append(bloco, static_cast<std::size_t>(f.gcount()));
+  return texto;
 }
 
 }  // namespace

@@ -69,16 +69,20 @@ std::string DecimalParaTexto(double v) {
 std::optional<double> TextoParaDecimal(std::string_view texto) {
   std::string_view s = Aparar(texto);
   // Validate the whole text first: from_chars alone would accept "inf",
-  // "nan" and stop silently at the first stray character.
+  // "nan" and stop silently at the first stray character. The digits are
+  // gathered on the way for the short path below.
   size_t i = 0;
   bool negativo = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
   const size_t inicio = i;
   size_t digitos = 0;
-  while (i < s.size() && EhDigito(s[i])) ++i, ++digitos;
+  int64_t m = 0;
+  int casas = 0;
+  for (; i < s.size() && EhDigito(s[i]); ++i, ++digitos)
+    if (digitos < 18) m = m * 10 + (s[i] - '0');
   if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && EhDigito(s[i])) ++i, ++digitos;
+    for (++i; i < s.size() && EhDigito(s[i]); ++i, ++digitos, ++casas)
+      if (digitos < 18) m = m * 10 + (s[i] - '0');
   }
   if (digitos == 0) return std::nullopt;
   const bool temExpoente = i < s.size() && (s[i] == 'e' || s[i] == 'E');
@@ -96,17 +100,7 @@ std::optional<double> TextoParaDecimal(std::string_view texto) {
   if (digitos <= 15 && !temExpoente) {
     static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    int64_t m = 0;
-    int casas = -1;  // digits after the point, once it is seen
-    for (size_t k = inicio; k < s.size(); ++k) {
-      if (s[k] == '.') {
-        casas = 0;
-        continue;
-      }
-      m = m * 10 + (s[k] - '0');
-      if (casas >= 0) ++casas;
-    }
-    const double v = static_cast<double>(m) / kPotencias[casas < 0 ? 0 : casas];
+    const double v = static_cast<double>(m) / kPotencias[casas];
     return negativo ? -v : v;
   }
   double v = 0;

@@ -310,9 +310,12 @@ struct TLeitor::Indice {
 
   // Indexes the marks of s from offset ini on; offsets stay s's.
   Indice(std::string_view s, size_t de) {
-    // Marks in text order first: (index in nomes) << 32 | marcas entry.
-    std::vector<uint64_t> achadas;
-    achadas.reserve((s.size() - de) / 4 + 8);  // pages never written cost nothing
+    // Marks in text order first: (index in nomes) << 32 | marcas entry. At
+    // most one per byte ("<<<" is three marks); pages of the buffer never
+    // written cost nothing.
+    const size_t maximo = s.size() - de + 1;
+    std::unique_ptr<uint64_t[]> achadas(new uint64_t[maximo]);
+    size_t total = 0;
     tabela.assign(64, 0);
     const char* const b = s.data();
     const size_t n = s.size();
@@ -327,7 +330,30 @@ struct TLeitor::Indice {
     };
     std::array<Visto, 512> vistos{};
     for (size_t p = ProximaMarca(b, de, n); p < n;) {
-      const size_t i = FimDoNome(b, p + 1, n);
+      // The name's end and, mostly in the same sixteen bytes, the next '<'.
+      size_t i, proxima = npos;
+#if defined(__SSE2__)
+      if (p + 17 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p + 1));
+        const __m128i menor = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+        const __m128i fim = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), menor));
+        const unsigned mf = static_cast<unsigned>(_mm_movemask_epi8(fim));
+        if (mf != 0) {
+          const unsigned k = static_cast<unsigned>(__builtin_ctz(mf));
+          i = p + 1 + k;
+          // '<' after the ending byte (or the ending byte itself).
+          const unsigned mm = static_cast<unsigned>(_mm_movemask_epi8(menor)) >> k;
+          if (mm != 0) proxima = i + static_cast<size_t>(__builtin_ctz(mm));
+        } else {
+          i = FimDoNome(b, p + 17, n);
+        }
+      } else
+#endif
+      {
+        i = FimDoNome(b, p + 1, n);
+      }
       if (i == n) {  // a name running to the end is in no mark
         solto = p;
         break;
@@ -349,18 +375,19 @@ struct TLeitor::Indice {
       } else {
         nome = Inserir(b, HashDeNome(b + ini, len), ini, len);
       }
-      achadas.push_back(nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]));
-      p = b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
+      achadas[total++] = nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]);
+      p = proxima != npos ? proxima : b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
     }
     // Group the marks by name, keeping text order within each name.
-    uint32_t total = 0;
+    uint32_t inicio = 0;
     for (Nome& nm : nomes) {
-      nm.ini = total;
-      total += nm.n;
+      nm.ini = inicio;
+      inicio += nm.n;
       nm.n = 0;
     }
-    marcas.resize(achadas.size());
-    for (const uint64_t a : achadas) {
+    marcas.resize(total);
+    for (size_t k = 0; k < total; ++k) {
+      const uint64_t a = achadas[k];
       Nome& nm = nomes[a >> 32];
       marcas[nm.ini + nm.n++] = static_cast<uint32_t>(a);
     }
@@ -722,6 +749,38 @@ bool TLeitor::CarregarArquivo(std::istream& Stream) {
   return true;
 }
 
+TLeitor::MarcasDoNome TLeitor::MarcasDoGrupo(const Trecho& t, size_t ate, std::string_view nome,
+                                       Consulta& c) const {
+  // Offsets in the buffer while walking.
+  MarcasDoNome r;
+  const size_t lim = t.off + ate;
+  const size_t len = nome.size();
+  const char* const s = t.buf->data();
+  auto igual = [&](size_t p) {
+    for (size_t k = 0; k < len; ++k)
+      if (s[p + k] != nome[k]) return false;
+    return true;
+  };
+  size_t doisPontos = npos;
+  for (; c.m != c.fim; ++c.m) {
+    const size_t p = *c.m >> 3;
+    if (p + len + 2 > lim) break;
+    const uint32_t tipo = *c.m & 7;
+    if (tipo & kFecho) {
+      if (p + len + 3 > lim || !igual(p + 2)) continue;
+      if ((tipo & 3) == 0) {
+        r.fechamento = p - t.off;
+        break;  // no opening mark past it fits in the group
+      }
+      if ((tipo & 3) == 2 && doisPontos == npos) doisPontos = p - t.off;
+    } else if ((tipo & 3) != 3 && r.abertura[tipo & 3] == npos && igual(p + 1)) {
+      r.abertura[tipo & 3] = p - t.off;
+    }
+  }
+  if (r.fechamento == npos) r.fechamento = doisPontos;
+  return r;
+}
+
 std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim,
                                   int item) {
   if (nivel < 1) ErroIndice(nivel - 1);
@@ -770,13 +829,26 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
 
   // Cut the text one character past its first closing mark; without one,
   // to length(fim) + 3 characters, which normally leaves no group. Offsets
-  // below are in texto; the cut text is [pos, corte).
-  const size_t pf = fechamento(pos, tam);
-  const size_t corte =
-      std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
-
-  // The opening mark: "<tag>", else "<tag " (with attributes), else "<tag:".
-  const size_t pi = AcharPreferida(origem, pos, corte, inicio, true, {0, 1, 2});
+  // below are in texto; the cut text is [pos, corte). Then the opening
+  // mark: "<tag>", else "<tag " (with attributes), else "<tag:".
+  size_t pf, corte, pi;
+  if (Consulta c; inicio == fim && Indexado(origem, pos, inicio, c)) {
+    // Opening and closing marks share the name: one walk over its marks.
+    const MarcasDoNome m = MarcasDoGrupo(origem, tam, inicio, c);
+    pf = m.fechamento;
+    corte = std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
+    pi = npos;
+    for (const size_t a : m.abertura) {
+      if (a != npos && a + inicio.size() + 2 <= corte) {
+        pi = a;
+        break;
+      }
+    }
+  } else {
+    pf = fechamento(pos, tam);
+    corte = std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
+    pi = AcharPreferida(origem, pos, corte, inicio, true, {0, 1, 2});
+  }
 
   std::string_view resultado;
   if (pi != npos) {

@@ -206,6 +206,7 @@ class TLeitor {
   // A mark's kind: kFecho for "</" (else "<") | the character after the
   // name: 0 '>', 1 ' ', 2 ':'.
   static constexpr int kFecho = 4;
+  static constexpr size_t npos = std::string_view::npos;
   // Marks of one name in an indexed buffer, in text order.
   struct Consulta {
     const uint32_t* m = nullptr;
@@ -221,24 +222,35 @@ class TLeitor {
     // the same literal: remember what each (pointer, text) resolved to.
     int32_t e;
     if (nome.size() <= sizeof(Resolvido::texto)) {
+      // Two ways per set: the names of an item outnumber what a one-way
+      // table keeps apart.
       const uint64_t chave = reinterpret_cast<std::uintptr_t>(nome.data()) + nome.size();
-      Resolvido& r = b->resolvidos[(chave * 0x9E3779B97F4A7C15ull) >> (64 - kBitsResolvidos)];
-      bool igual = r.ptr == nome.data() && r.len == nome.size();
-      for (size_t k = 0; igual && k < nome.size(); ++k) igual = r.texto[k] == nome[k];
-      if (igual) {
-        e = r.nome;
+      Resolvido* const r =
+          &b->resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - kBitsResolvidos)) & ~size_t{1}];
+      if (Igual(r[0], nome)) {
+        e = r[0].nome;
+      } else if (Igual(r[1], nome)) {
+        e = r[1].nome;
+        std::swap(r[0], r[1]);
       } else {
         e = Resolver(*b, nome);
-        r.ptr = nome.data();
-        r.len = static_cast<uint32_t>(nome.size());
-        std::copy(nome.begin(), nome.end(), r.texto);
-        r.nome = e;
+        r[1] = r[0];
+        r[0].ptr = nome.data();
+        r[0].len = static_cast<uint32_t>(nome.size());
+        std::copy(nome.begin(), nome.end(), r[0].texto);
+        r[0].nome = e;
       }
     } else {
       e = Resolver(*b, nome);
     }
     if (e == kNaoIndexavel) return false;
     c = e < 0 ? Consulta{} : Marcas(*b, static_cast<uint32_t>(e), t.off + de);
+    return true;
+  }
+  static bool Igual(const Resolvido& r, std::string_view nome) {
+    if (r.ptr != nome.data() || r.len != nome.size()) return false;
+    for (size_t k = 0; k < nome.size(); ++k)
+      if (r.texto[k] != nome[k]) return false;
     return true;
   }
   // Name number e of b's index, or kNaoIndexavel / -1 (see Resolvido).
@@ -254,6 +266,16 @@ class TLeitor {
   // that nome has a mark of in the range.
   size_t AcharPreferida(const Trecho& t, size_t de, size_t ate, std::string_view nome, bool exato,
                         std::initializer_list<int> tipos) const;
+  // What rExtrai needs of one name, up to offset ate of t: its first
+  // opening marks ending in '>', ' ' and ':', and its first closing mark
+  // ("</nome>", else "</nome:"); npos where there is none. Opening marks
+  // past the closing one are not looked for. c: the marks of nome from
+  // where the search starts.
+  struct MarcasDoNome {
+    size_t abertura[3] = {npos, npos, npos};
+    size_t fechamento = npos;
+  };
+  MarcasDoNome MarcasDoGrupo(const Trecho& t, size_t ate, std::string_view nome, Consulta& c) const;
   // The walk behind both over c, the marks of nome from de on.
   size_t Primeira(const Trecho& t, size_t de, size_t ate, std::string_view nome, bool exato,
                   Consulta& c, std::initializer_list<int> tipos) const;

@@ -63,8 +63,18 @@ void TNFeR::LerItens() {
   const std::string_view area = doc.substr(pDet, pTotal - pDet);
 
   std::vector<std::size_t> quebras;  // offsets in area of its CR LFs
-  for (std::size_t p = Achar(area, "\r\n"); p != std::string_view::npos; p = Achar(area, "\r\n", p + 2))
-    quebras.push_back(p);
+  for (std::size_t p = 0; p + 1 < area.size();) {
+    // A CR is rare in a document: find it, then look at what follows.
+    const void* cr = std::memchr(area.data() + p, '\r', area.size() - p - 1);
+    if (cr == nullptr) break;
+    p = static_cast<std::size_t>(static_cast<const char*>(cr) - area.data());
+    if (area[p + 1] == '\n') {
+      quebras.push_back(p);
+      p += 2;
+    } else {
+      ++p;
+    }
+  }
   std::vector<std::pair<std::size_t, std::size_t>> itens;  // [ini, fim) in doc
   if (!ItensNoDocumento(pDet, pTotal, quebras, itens)) {
     LerItensSemQuebras(area, quebras);

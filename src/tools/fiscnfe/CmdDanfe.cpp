@@ -104,6 +104,7 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
   }
 #else
   (void)out;
+  (void)arquivo;
   err << "fiscnfe danfe: este fiscnfe foi compilado sem o DANFE (FISC_BUILD_GUI desligado)\n";
   return 1;
 #endif
