@@ -874,6 +874,10 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
 
 TCampoValor TLeitor::rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
                             std::string_view TAGparada) const {
+  return Converter(Tipo, Aparar(TAG), rConteudo(TAG, TAGparada));
+}
+
+std::string_view TLeitor::rConteudo(std::string_view TAG, std::string_view TAGparada) const {
   const std::string_view grupo = FGrupo.view();
   const std::string_view tag = Aparar(TAG);
   const std::string_view parada = Aparar(TAGparada);
@@ -914,7 +918,7 @@ TCampoValor TLeitor::rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
       if (fecha != npos && fecha > ini) conteudo = Aparar(grupo.substr(ini, fecha - ini));
     }
   }
-  return Converter(Tipo, tag, conteudo);
+  return conteudo;
 }
 
 std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) const {

@@ -136,6 +136,10 @@ class TLeitor {
   TCampoValor rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
                      std::string_view TAGparada = {}) const;
 
+  // The text rCampo converts: the field's content, trimmed, as found (no
+  // reference decoded); empty when the field is absent.
+  std::string_view rConteudo(std::string_view TAG, std::string_view TAGparada = {}) const;
+
   // Field "CNPJ" as tcStr; when that is blank, field "CPF".
   std::string rCampoCNPJCPF(std::string_view TAGparada = {}) const;
 

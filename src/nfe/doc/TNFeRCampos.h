@@ -8,26 +8,34 @@
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
+#include "nfe/doc/DecodificarTextoXML.h"
+#include "nfe/doc/TCampoValor.h"
 #include "nfe/doc/TLeitor.h"
 #include "nfe/doc/dfeConversao.h"
 
 namespace fisc::nfer {
 
+// Str, Esp, Cur and Flt convert the field's text as rCampo would, without
+// the round trip through a TCampoValor (thousands of fields per invoice).
 inline std::string Str(const TLeitor& L, std::string_view tag) {
-  return L.rCampo(tcStr, tag).AsString();
+  const std::string_view conteudo = L.rConteudo(tag);
+  return conteudo.empty() ? std::string() : DecodificarTextoXML(conteudo);
 }
 inline std::string Esp(const TLeitor& L, std::string_view tag) {
-  return L.rCampo(tcEsp, tag).AsString();
+  return std::string(L.rConteudo(tag));
 }
 inline int Int(const TLeitor& L, std::string_view tag) { return L.rCampo(tcInt, tag).AsInteger(); }
+inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  if (tipo != tcDe2 && tipo != tcDe3 && tipo != tcDe4 && tipo != tcDe6 && tipo != tcDe10)
+    return L.rCampo(tipo, tag).AsFloat();
+  const std::string_view conteudo = L.rConteudo(tag);
+  return conteudo.empty() ? 0.0 : TextoParaDecimal(conteudo).value_or(0);
+}
 // Most money fields of an item are absent (0): skip the decimal rounding
 // for them, which is the costly part of the conversion.
 inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  const double v = L.rCampo(tipo, tag).AsFloat();
+  const double v = Flt(L, tipo, tag);
   return v == 0 ? Currency() : Currency::FromDouble(v);
-}
-inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  return L.rCampo(tipo, tag).AsFloat();
 }
 inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   return L.rCampo(tipo, tag).AsDateTime();
