@@ -441,6 +441,14 @@ struct TLeitor::Indice {
   static uint32_t PrimeiraDesde(const uint32_t* m, uint32_t n, uint32_t palpite, size_t de) {
     const uint32_t chave = static_cast<uint32_t>(de << 3);  // de < kMaximo: fits
     if (palpite > n) palpite = n;
+    // Mostly the guess itself or the mark after it.
+    if (palpite < n && m[palpite] >= chave) {
+      if (palpite == 0 || m[palpite - 1] < chave) return palpite;
+    } else if (palpite + 1 < n && m[palpite + 1] >= chave) {
+      return palpite + 1;
+    } else if (palpite + 1 == n) {
+      return n;
+    }
     uint32_t lo = 0, hi = n;  // the answer lies in [lo, hi]
     if (palpite < n && m[palpite] < chave) {
       // Forward from the guess, probing 1, 2, 4, ... marks on.
@@ -832,7 +840,8 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
   // below are in texto; the cut text is [pos, corte). Then the opening
   // mark: "<tag>", else "<tag " (with attributes), else "<tag:".
   size_t pf, corte, pi;
-  if (Consulta c; inicio == fim && Indexado(origem, pos, inicio, c)) {
+  const bool mesmoNome = (inicio.data() == fim.data() && inicio.size() == fim.size()) || inicio == fim;
+  if (Consulta c; mesmoNome && Indexado(origem, pos, inicio, c)) {
     // Opening and closing marks share the name: one walk over its marks.
     const MarcasDoNome m = MarcasDoGrupo(origem, tam, inicio, c);
     pf = m.fechamento;
