@@ -310,11 +310,11 @@ struct TLeitor::Indice {
 
   // Indexes the marks of s from offset ini on; offsets stay s's.
   Indice(std::string_view s, size_t de) {
-    // Marks in text order first: (index in nomes) << 32 | marcas entry. At
-    // most one per byte ("<<<" is three marks); pages of the buffer never
-    // written cost nothing.
-    const size_t maximo = s.size() - de + 1;
-    std::unique_ptr<uint64_t[]> achadas(new uint64_t[maximo]);
+    // Marks in text order first: (index in nomes) << 32 | marcas entry.
+    // Invoices have a mark every nine or ten bytes; the room doubles when a
+    // text has more (at most one per byte: "<<<" is three marks).
+    size_t capacidade = (s.size() - de) / 6 + 16;
+    std::unique_ptr<uint64_t[]> achadas(new uint64_t[capacidade]);
     size_t total = 0;
     tabela.assign(64, 0);
     const char* const b = s.data();
@@ -374,6 +374,12 @@ struct TLeitor::Indice {
         }
       } else {
         nome = Inserir(b, HashDeNome(b + ini, len), ini, len);
+      }
+      if (total == capacidade) {
+        std::unique_ptr<uint64_t[]> maior(new uint64_t[2 * capacidade]);
+        std::copy(achadas.get(), achadas.get() + total, maior.get());
+        achadas = std::move(maior);
+        capacidade *= 2;
       }
       achadas[total++] = nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]);
       p = proxima != npos ? proxima : b[i] == '<' ? i : ProximaMarca(b, i + 1, n);

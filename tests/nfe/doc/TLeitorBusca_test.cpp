@@ -231,6 +231,20 @@ TEST(TLeitorBusca, PiecesOfAnIndexedDocumentReadLikeTheirOwnText) {
       << "a piece must lie in the origin's text";
 }
 
+TEST(TLeitorBusca, TextsDenserInMarksThanInvoices) {
+  // Every byte a mark: the index outgrows its first estimate.
+  std::string t(5000, '<');
+  t += "<a>1</a><b x=\"2\">3</b>";
+  TLeitor l;
+  l.SetArquivo(t);
+  l.IndexarArquivo();
+  l.SetGrupoArquivo();
+  EXPECT_EQ(l.rCampo(tcStr, "a").AsString(), "1");
+  EXPECT_EQ(l.AcharNoArquivo("<a>"), 5000u);
+  EXPECT_EQ(l.AcharNoArquivo("<b "), 5008u);
+  EXPECT_EQ(l.rExtrai(1, "b"), "<b x=\"2\">3</b>");
+}
+
 TEST(TLeitorBusca, GroupsOfALargeDocumentAfterManyItems) {
   // Item walks and fields far into a long text, where lookups go through
   // the index: the last items, absent groups and a field after a stop tag.
