@@ -564,7 +564,7 @@ TLeitor::Consulta TLeitor::Marcas(Busca& b, uint32_t e, size_t de) const {
 
 size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
   const std::string_view doc = Arquivo();
-  const Busca* b = IndiceDe(FArquivo);
+  Busca* b = IndiceDe(FArquivo);
   if (!b || Texto.size() < 2 || Texto[0] != '<' || de > doc.size()) return AcharTexto(doc, Texto, de);
   // Texto as the index files a mark: the name after "<" (and a "/").
   size_t i = 1;
@@ -581,7 +581,9 @@ size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
   size_t melhor = npos;
   auto procurar = [&](const Indice::Nome& nm) {
     const uint32_t* const lista = ix.marcas.data() + nm.ini;
-    for (uint32_t k = Indice::PrimeiraDesde(lista, nm.n, 0, ini); k < nm.n; ++k) {
+    uint32_t& cursor = b->cursores[static_cast<size_t>(&nm - ix.nomes.data())];
+    cursor = Indice::PrimeiraDesde(lista, nm.n, cursor, ini);
+    for (uint32_t k = cursor; k < nm.n; ++k) {
       const size_t pos = lista[k] >> 3;
       if (pos >= melhor) break;
       if (((lista[k] & kFecho) != 0) == barra && confere(pos)) {

@@ -38,11 +38,16 @@ std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::s
   if (Achar(area.substr(antes, q - antes), "\r\n") != std::string_view::npos ||
       Achar(area.substr(q + 2, l + 1), "\r\n") != std::string_view::npos)
     return std::nullopt;
+  // An occurrence that starts on the left (at s) and ends on the right.
   const std::string_view esquerda = area.substr(ini, q - ini);
-  const std::string junto = std::string(esquerda).append(area.substr(q + 2, l));
-  for (std::size_t s = 0; s < esquerda.size(); ++s)
-    if (s + agulha.size() > esquerda.size() && junto.compare(s, agulha.size(), agulha) == 0)
+  const std::string_view direita = area.substr(q + 2, l);
+  for (std::size_t s = 0; s < esquerda.size(); ++s) {
+    const std::size_t n = esquerda.size() - s;  // of the needle on the left
+    if (agulha.size() > n && agulha.size() - n <= direita.size() &&
+        esquerda.substr(s) == agulha.substr(0, n) &&
+        direita.substr(0, agulha.size() - n) == agulha.substr(n))
       return true;
+  }
   return false;
 }
 
