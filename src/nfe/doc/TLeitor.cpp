@@ -291,13 +291,7 @@ TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view
 // where the last search of the name began. A name that contains an ending
 // character cannot be filed this way; such searches scan the text.
 struct TLeitor::Indice {
-  struct Nome {
-    uint32_t hash;
-    uint32_t pos;  // of one occurrence of the name, to compare with
-    uint32_t len;
-    uint32_t ini;  // its marks: marcas[ini, ini + n)
-    uint32_t n;
-  };
+  using Nome = NomeIndexado;
   // Per mark: position of the '<' << 3 | its Tipo (see TipoDaMarca).
   std::vector<uint32_t> marcas;
   std::vector<Nome> nomes;
@@ -441,54 +435,6 @@ struct TLeitor::Indice {
     }
   }
 
-  // The index of the first of the n marks of a list that stands at or after
-  // de (n when none does), looked for from a guess: searches mostly move a
-  // few marks forward from where the last one of the name began.
-  static uint32_t PrimeiraDesde(const uint32_t* m, uint32_t n, uint32_t palpite, size_t de) {
-    const uint32_t chave = static_cast<uint32_t>(de << 3);  // de < kMaximo: fits
-    if (palpite > n) palpite = n;
-    // Mostly the guess itself or the mark after it.
-    if (palpite < n && m[palpite] >= chave) {
-      if (palpite == 0 || m[palpite - 1] < chave) return palpite;
-    } else if (palpite + 1 < n && m[palpite + 1] >= chave) {
-      return palpite + 1;
-    } else if (palpite + 1 == n) {
-      return n;
-    }
-    uint32_t lo = 0, hi = n;  // the answer lies in [lo, hi]
-    if (palpite < n && m[palpite] < chave) {
-      // Forward from the guess, probing 1, 2, 4, ... marks on.
-      lo = palpite + 1;
-      for (uint32_t passo = 1;; passo *= 2) {
-        const uint32_t teste = lo + passo - 1;
-        if (teste >= n) break;
-        if (m[teste] >= chave) {
-          hi = teste;
-          break;
-        }
-        lo = teste + 1;
-      }
-    } else {
-      // The guess stands at or after de: back from it the same way.
-      hi = palpite;
-      for (uint32_t passo = 1; passo <= hi; passo *= 2) {
-        const uint32_t teste = hi - passo;
-        if (m[teste] < chave) {
-          lo = teste + 1;
-          break;
-        }
-        hi = teste;
-      }
-    }
-    while (lo < hi) {
-      const uint32_t meio = lo + (hi - lo) / 2;
-      if (m[meio] < chave)
-        lo = meio + 1;
-      else
-        hi = meio;
-    }
-    return lo;
-  }
 };
 
 TLeitor::Busca& TLeitor::EntradaDe(const std::string* buf) const {
@@ -513,6 +459,8 @@ void TLeitor::Indexar(Busca& b, size_t ini, size_t fim) const {
 
 void TLeitor::Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini, size_t fim) const {
   b.cursores.assign(indice->nomes.size(), 0);
+  b.nomes = indice->nomes.data();
+  b.marcas = indice->marcas.data();
   b.resolvidos.assign(kResolvidos, Resolvido{});
   b.indice = std::move(indice);
   b.ini = ini;
@@ -554,13 +502,6 @@ void TLeitor::Adotar(std::shared_ptr<const std::string> buf) {
     if (b.buf && !DonoDe(b.buf)) b = Busca{};
 }
 
-TLeitor::Consulta TLeitor::Marcas(Busca& b, uint32_t e, size_t de) const {
-  const Indice::Nome& nm = b.indice->nomes[e];
-  const uint32_t* const lista = b.indice->marcas.data() + nm.ini;
-  uint32_t& cursor = b.cursores[e];
-  cursor = Indice::PrimeiraDesde(lista, nm.n, cursor, de);
-  return {lista + cursor, lista + nm.n};
-}
 
 size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
   const std::string_view doc = Arquivo();
@@ -582,7 +523,7 @@ size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
   auto procurar = [&](const Indice::Nome& nm) {
     const uint32_t* const lista = ix.marcas.data() + nm.ini;
     uint32_t& cursor = b->cursores[static_cast<size_t>(&nm - ix.nomes.data())];
-    cursor = Indice::PrimeiraDesde(lista, nm.n, cursor, ini);
+    cursor = PrimeiraDesde(lista, nm.n, cursor, ini);
     for (uint32_t k = cursor; k < nm.n; ++k) {
       const size_t pos = lista[k] >> 3;
       if (pos >= melhor) break;

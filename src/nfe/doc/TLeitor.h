@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <istream>
@@ -178,6 +179,16 @@ class TLeitor {
   // much text as the buffer holds, so that readers asking for many fields
   // and groups (most of them absent) stop rescanning the same text.
   struct Indice;
+  // A name of an index: the marks whose name it is are marcas[ini, ini + n)
+  // of the index, in text order.
+  struct NomeIndexado {
+    uint32_t hash;
+    uint32_t pos;  // of one occurrence of the name, to compare with
+    uint32_t len;
+    uint32_t ini;
+    uint32_t n;
+  };
+
   // A name as a reader passed it, and the index's name it resolved to: its
   // number, -1 when the text has no mark of that name, kNaoIndexavel when
   // the name cannot be looked up in an index.
@@ -185,7 +196,7 @@ class TLeitor {
     const char* ptr = nullptr;
     uint32_t len = 0;
     int32_t nome = -1;
-    char texto[16] = {};
+    uint64_t texto[2] = {};  // the text's bytes as Palavras takes them
   };
   static constexpr int32_t kNaoIndexavel = -2;
   // A reader of a whole invoice asks for a few hundred names.
@@ -200,6 +211,9 @@ class TLeitor {
     std::shared_ptr<const Indice> indice;   // immutable once built; copies share it
     size_t ini = 0, fim = 0;                // the indexed part of buf
     size_t varrido = 0;                     // bytes scanned in it without an index
+    // The index's names and marks, as plain pointers for the lookups.
+    const NomeIndexado* nomes = nullptr;
+    const uint32_t* marcas = nullptr;
     // Per name of the index, where its last search began: fields are mostly
     // read in text order, so the next search starts there.
     std::vector<uint32_t> cursores;
@@ -231,9 +245,11 @@ class TLeitor {
       const uint64_t chave = reinterpret_cast<std::uintptr_t>(nome.data()) + nome.size();
       Resolvido* const r =
           &b->resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - kBitsResolvidos)) & ~size_t{1}];
-      if (Igual(r[0], nome)) {
+      uint64_t w[2];
+      Palavras(nome, w);
+      if (Igual(r[0], nome, w)) {
         e = r[0].nome;
-      } else if (Igual(r[1], nome)) {
+      } else if (Igual(r[1], nome, w)) {
         e = r[1].nome;
         std::swap(r[0], r[1]);
       } else {
@@ -241,7 +257,8 @@ class TLeitor {
         r[1] = r[0];
         r[0].ptr = nome.data();
         r[0].len = static_cast<uint32_t>(nome.size());
-        std::copy(nome.begin(), nome.end(), r[0].texto);
+        r[0].texto[0] = w[0];
+        r[0].texto[1] = w[1];
         r[0].nome = e;
       }
     } else {
@@ -251,16 +268,78 @@ class TLeitor {
     c = e < 0 ? Consulta{} : Marcas(*b, static_cast<uint32_t>(e), t.off + de);
     return true;
   }
-  static bool Igual(const Resolvido& r, std::string_view nome) {
-    if (r.ptr != nome.data() || r.len != nome.size()) return false;
-    for (size_t k = 0; k < nome.size(); ++k)
-      if (r.texto[k] != nome[k]) return false;
-    return true;
+  // A text of up to 16 bytes as two words that hold every byte of it: its
+  // first and last eight (or four) bytes, which may overlap.
+  static void Palavras(std::string_view s, uint64_t (&w)[2]) {
+    const size_t n = s.size();
+    if (n >= 8) {
+      std::memcpy(&w[0], s.data(), 8);
+      std::memcpy(&w[1], s.data() + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t x, y;
+      std::memcpy(&x, s.data(), 4);
+      std::memcpy(&y, s.data() + n - 4, 4);
+      w[0] = x;
+      w[1] = y;
+    } else {
+      w[0] = w[1] = 0;
+      for (size_t k = 0; k < n; ++k) w[0] |= uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
+    }
+  }
+  static bool Igual(const Resolvido& r, std::string_view nome, const uint64_t (&w)[2]) {
+    return r.ptr == nome.data() && r.len == nome.size() && r.texto[0] == w[0] && r.texto[1] == w[1];
   }
   // Name number e of b's index, or kNaoIndexavel / -1 (see Resolvido).
   int32_t Resolver(Busca& b, std::string_view nome) const;
   // The marks of name e of b's index from the first at or after de.
-  Consulta Marcas(Busca& b, uint32_t e, size_t de) const;
+  static Consulta Marcas(Busca& b, uint32_t e, size_t de) {
+    const NomeIndexado& nm = b.nomes[e];
+    const uint32_t* const lista = b.marcas + nm.ini;
+    uint32_t& cursor = b.cursores[e];
+    cursor = PrimeiraDesde(lista, nm.n, cursor, de);
+    return {lista + cursor, lista + nm.n};
+  }
+  // The index of the first of the n marks of a list that stands at or after
+  // de (n when none does), looked for from a guess: searches mostly move a
+  // few marks forward from where the last one of the name began.
+  static uint32_t PrimeiraDesde(const uint32_t* m, uint32_t n, uint32_t palpite, size_t de) {
+    const uint32_t chave = static_cast<uint32_t>(de << 3);  // de < kMaximo: fits
+    if (palpite > n) palpite = n;
+    uint32_t lo = 0, hi = n;  // the answer lies in [lo, hi]
+    if (palpite < n && m[palpite] < chave) {
+      // Forward from the guess, probing 1, 2, 4, ... marks on.
+      lo = palpite + 1;
+      for (uint32_t passo = 1;; passo *= 2) {
+        const uint32_t teste = lo + passo - 1;
+        if (teste >= n) break;
+        if (m[teste] >= chave) {
+          hi = teste;
+          break;
+        }
+        lo = teste + 1;
+      }
+    } else {
+      // The guess stands at or after de: back from it the same way.
+      hi = palpite;
+      for (uint32_t passo = 1; passo <= hi; passo *= 2) {
+        const uint32_t teste = hi - passo;
+        if (m[teste] < chave) {
+          lo = teste + 1;
+          break;
+        }
+        hi = teste;
+      }
+    }
+    while (lo < hi) {
+      const uint32_t meio = lo + (hi - lo) / 2;
+      if (m[meio] < chave)
+        lo = meio + 1;
+      else
+        hi = meio;
+    }
+    return lo;
+  }
+
   // The first mark of the given kind of nome in t's text lying wholly
   // between offsets de and ate, case-sensitive when exato, else without
   // regard to ASCII letter case. Offset in t's text, or npos.
