@@ -215,4 +215,4 @@ BENCHMARK(BM_Referencia_Base64ZlibInflate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "MainComHeapEstavel.h"

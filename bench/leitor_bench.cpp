@@ -139,4 +139,4 @@ BENCHMARK(BM_PugixmlItens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "MainComHeapEstavel.h"

@@ -104,4 +104,4 @@ BENCHMARK(BM_Pugixml_990Itens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#include "MainComHeapEstavel.h"

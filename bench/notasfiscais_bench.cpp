@@ -4,8 +4,6 @@
 // most three pugixml parses.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <string>
 
 #include <pugixml.hpp>
@@ -121,17 +119,4 @@ BENCHMARK(BM_Pugixml_Parse_990Itens)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Both sides allocate a few megabytes per run. With glibc's default
-  // thresholds such blocks come and go as fresh mappings, and a run then
-  // measures the kernel zeroing pages more than the code: keep freed memory
-  // in the heap so that each side is timed on warm memory.
-  // (32 MiB is the largest mapping threshold glibc accepts.)
-  if (mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1 || mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1)
-    return 1;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+#include "MainComHeapEstavel.h"

@@ -322,7 +322,11 @@ struct TLeitor::Indice {
       uint32_t len = 0;  // 0: free (an empty name is filed the long way)
       uint32_t nome = 0;
     };
-    std::array<Visto, 512> vistos{};
+    // Up to 512 of them; small texts (a summary, an event) have few names.
+    unsigned bitsVistos = 4;
+    while (bitsVistos < 9 && (size_t{256} << bitsVistos) < n - de) ++bitsVistos;
+    std::array<Visto, 512> vistos;
+    std::fill_n(vistos.begin(), size_t{1} << bitsVistos, Visto{});
     for (size_t p = ProximaMarca(b, de, n); p < n;) {
       // The name's end and, mostly in the same sixteen bytes, the next '<'.
       size_t i, proxima = npos;
@@ -358,7 +362,7 @@ struct TLeitor::Indice {
       uint64_t nome;
       if (len - 1 < 8 && ini + 8 <= n) {
         const uint64_t w = PrimeirosBytes(b + ini, len);
-        Visto& v = vistos[((w ^ len) * 0x9E3779B97F4A7C15ull) >> 55];
+        Visto& v = vistos[((w ^ len) * 0x9E3779B97F4A7C15ull) >> (64 - bitsVistos)];
         if (v.len == len && v.palavra == w) {
           nome = v.nome;
           ++nomes[nome].n;
@@ -461,7 +465,10 @@ void TLeitor::Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini,
   b.cursores.assign(indice->nomes.size(), 0);
   b.nomes = indice->nomes.data();
   b.marcas = indice->marcas.data();
-  b.resolvidos.assign(kResolvidos, Resolvido{});
+  b.bitsResolvidos = kBitsResolvidosMin;
+  while (b.bitsResolvidos < kBitsResolvidosMax && (size_t{1} << b.bitsResolvidos) < 8 * indice->nomes.size())
+    ++b.bitsResolvidos;
+  b.resolvidos.assign(size_t{1} << b.bitsResolvidos, Resolvido{});
   b.indice = std::move(indice);
   b.ini = ini;
   b.fim = fim;

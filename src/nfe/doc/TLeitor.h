@@ -199,9 +199,10 @@ class TLeitor {
     uint64_t texto[2] = {};  // the text's bytes as Palavras takes them
   };
   static constexpr int32_t kNaoIndexavel = -2;
-  // A reader of a whole invoice asks for a few hundred names.
-  static constexpr int kBitsResolvidos = 10;
-  static constexpr size_t kResolvidos = size_t{1} << kBitsResolvidos;
+  // Slots for the names asked: eight per name of the index (a reader of a
+  // whole invoice asks for a few hundred names, most of them absent), from
+  // 2^4 to 2^10.
+  static constexpr unsigned kBitsResolvidosMin = 4, kBitsResolvidosMax = 10;
 
   // The index state of one recently searched buffer. Only buffers some
   // piece of this reader points into have one (see Adotar), so the pointer
@@ -217,8 +218,9 @@ class TLeitor {
     // Per name of the index, where its last search began: fields are mostly
     // read in text order, so the next search starts there.
     std::vector<uint32_t> cursores;
-    // Names looked up lately (see Indexado): kResolvidos slots once used.
+    // Names looked up lately (see Indexado): 2^bitsResolvidos slots.
     std::vector<Resolvido> resolvidos;
+    unsigned bitsResolvidos = kBitsResolvidosMin;
   };
 
   // A mark's kind: kFecho for "</" (else "<") | the character after the
@@ -244,7 +246,7 @@ class TLeitor {
       // table keeps apart.
       const uint64_t chave = reinterpret_cast<std::uintptr_t>(nome.data()) + nome.size();
       Resolvido* const r =
-          &b->resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - kBitsResolvidos)) & ~size_t{1}];
+          &b->resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - b->bitsResolvidos)) & ~size_t{1}];
       uint64_t w[2];
       Palavras(nome, w);
       if (Igual(r[0], nome, w)) {
