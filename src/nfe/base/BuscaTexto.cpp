@@ -1,5 +1,7 @@
 #include "nfe/base/BuscaTexto.h"
 
+#include "nfe/base/CaixaAscii.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -11,15 +13,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char Minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IguaisSemCaixa(const char* a, const char* b, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k)
-    if (a[k] != b[k] && Maiuscula(a[k]) != Maiuscula(b[k])) return false;
-  return true;
-}
-
 // Candidates are the starts s[0, ncand) of texts as long as the needle; the
 // filter sees the byte at the start and the byte where the needle's last
 // character would stand. semCaixa: each of the two bytes may be either case.
@@ -27,10 +20,10 @@ template <bool semCaixa>
 std::size_t Procurar(const char* s, std::size_t ncand, std::string_view agulha) {
   const std::size_t n = agulha.size();
   const char p1 = agulha.front(), u1 = agulha.back();
-  const char p2 = semCaixa ? Minuscula(p1) : p1, u2 = semCaixa ? Minuscula(u1) : u1;
-  const char pA = semCaixa ? Maiuscula(p1) : p1, uA = semCaixa ? Maiuscula(u1) : u1;
+  const char p2 = semCaixa ? MinusculaAscii(p1) : p1, u2 = semCaixa ? MinusculaAscii(u1) : u1;
+  const char pA = semCaixa ? MaiusculaAscii(p1) : p1, uA = semCaixa ? MaiusculaAscii(u1) : u1;
   auto confere = [&](std::size_t i) {
-    if (semCaixa) return IguaisSemCaixa(s + i, agulha.data(), n);
+    if (semCaixa) return IguaisSemCaixaAscii(s + i, agulha.data(), n);
     for (std::size_t k = 1; k < n; ++k)
       if (s[i + k] != agulha[k]) return false;
     return true;
@@ -42,8 +35,8 @@ std::size_t Procurar(const char* s, std::size_t ncand, std::string_view agulha) 
   // The second character too, for needles of three or more ('<' and '>'
   // alone stand around every short tag of a document).
   const char s1 = n >= 3 ? agulha[1] : 0;
-  const __m128i vs1 = _mm_set1_epi8(semCaixa ? Maiuscula(s1) : s1);
-  const __m128i vs2 = _mm_set1_epi8(semCaixa ? Minuscula(s1) : s1);
+  const __m128i vs1 = _mm_set1_epi8(semCaixa ? MaiusculaAscii(s1) : s1);
+  const __m128i vs2 = _mm_set1_epi8(semCaixa ? MinusculaAscii(s1) : s1);
   for (; i + 16 <= ncand; i += 16) {
     // All loads end at most at s[ncand - 1 + n - 1], the text's last byte.
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));

@@ -15,6 +15,7 @@
 #endif
 
 #include "nfe/base/BuscaTexto.h"
+#include "nfe/base/CaixaAscii.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/DecodificarTextoXML.h"
 
@@ -35,8 +36,6 @@ std::string_view AparaDireita(std::string_view s) {
   while (!s.empty() && EhBranco(s.back())) s.remove_suffix(1);
   return s;
 }
-
-char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // One search mark ("</" + name + ">" and the like), built without touching
 // the heap for the tag names documents use.
@@ -98,12 +97,6 @@ inline uint32_t HashDeNome(const char* p, size_t n) {
 // that ends the name ('>' 0, ' ' 1, ':' 2, anything else 3).
 uint32_t TipoDaMarca(bool barra, char c) {
   return (barra ? 4u : 0u) | (c == '>' ? 0u : c == ' ' ? 1u : c == ':' ? 2u : 3u);
-}
-
-bool IguaisSemCaixa(const char* a, const char* b, size_t n) {
-  for (size_t k = 0; k < n; ++k)
-    if (a[k] != b[k] && Maiuscula(a[k]) != Maiuscula(b[k])) return false;
-  return true;
 }
 
 // Scanning helpers of the index: sixteen bytes at a time where SSE2 is
@@ -275,7 +268,7 @@ TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view
     }
   }
   std::string msg = "Tag <";
-  for (char c : tag) msg += Maiuscula(c);
+  for (char c : tag) msg += MaiusculaAscii(c);
   msg += "> com conteúdo inválido. ";
   msg += conteudo;
   throw EFiscNFeException(msg);
@@ -405,7 +398,7 @@ struct TLeitor::Indice {
     for (uint32_t e; (e = tabela[k]) != 0; k = (k + 1) & mascara) {
       Nome& nm = nomes[e - 1];
       if (nm.hash == h && nm.len == len &&
-          (MesmosBytes(s, tamanho, nm.pos, pos, len) || IguaisSemCaixa(s + nm.pos, s + pos, len))) {
+          (MesmosBytes(s, tamanho, nm.pos, pos, len) || IguaisSemCaixaAscii(s + nm.pos, s + pos, len))) {
         ++nm.n;
         return e - 1;
       }
@@ -434,7 +427,7 @@ struct TLeitor::Indice {
       if (e == 0) return nullptr;
       const Nome& nm = nomes[e - 1];
       if (nm.hash == h && nm.len == nome.size() &&
-          IguaisSemCaixa(s + nm.pos, nome.data(), nome.size()))
+          IguaisSemCaixaAscii(s + nm.pos, nome.data(), nome.size()))
         return &nm;
     }
   }
@@ -545,7 +538,7 @@ size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
   } else {
     // Texto ends inside a name: every name that starts so.
     for (const Indice::Nome& nm : ix.nomes)
-      if (nm.len >= nome.size() && IguaisSemCaixa(s + nm.pos, nome.data(), nome.size()))
+      if (nm.len >= nome.size() && IguaisSemCaixaAscii(s + nm.pos, nome.data(), nome.size()))
         procurar(nm);
   }
   // The one '<' the index leaves out: a name running to the end of the text.

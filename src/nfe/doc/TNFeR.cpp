@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "nfe/base/BuscaTexto.h"
+#include "nfe/base/CaixaAscii.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/TCampoValor.h"
 #include "nfe/doc/TNFeRCampos.h"
@@ -51,19 +53,19 @@ void TNFeR::LerIdentificacao() {
 
   // Version: four characters after versao=" in infNFe's opening tag, or in
   // the whole text when there is no infNFe.
-  std::size_t pInf = AchaSemCaixa(doc, "infnfe", 0);
+  std::size_t pInf = AcharTextoSemCaixa(doc, "infnfe", 0);
   if (pInf == std::string_view::npos) pInf = 0;
   const std::string marca = std::string("versao=") + FAspas;
-  const std::size_t pVer = AchaSemCaixa(doc, marca, pInf);
+  const std::size_t pVer = AcharTextoSemCaixa(doc, marca, pInf);
   std::string versao;
   if (pVer != std::string_view::npos) {
     for (char c : Apara(doc.substr(pVer + marca.size(), 4)))
-      if (c != FAspas) versao += Minuscula(c);
+      if (c != FAspas) versao += MinusculaAscii(c);
   }
   NFe.infNFe.SetVersao(TCampoValor::Texto(std::move(versao)).AsFloat());
 
   std::string id;
-  for (char c : doc.substr(pAbre + 1, pFecha - pAbre - 1)) id += Maiuscula(c);
+  for (char c : doc.substr(pAbre + 1, pFecha - pAbre - 1)) id += MaiusculaAscii(c);
   for (std::size_t p; (p = id.find("NFE")) != std::string::npos;) id.erase(p, 3);
   NFe.infNFe.ID = std::move(id);
 }

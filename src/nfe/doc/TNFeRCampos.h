@@ -54,25 +54,6 @@ E CodNumerico(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   return DeCodigo<E>(L.rCampo(tipo, tag).AsString());
 }
 
-inline char Maiuscula(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-inline char Minuscula(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// First position of `agulha` (lower case) in `texto` at or after `de`,
-// comparing the text as if it were lower-cased (ASCII only).
-inline std::size_t AchaSemCaixa(std::string_view texto, std::string_view agulha, std::size_t de) {
-  if (agulha.empty() || texto.size() < agulha.size()) return std::string_view::npos;
-  for (std::size_t i = de; i + agulha.size() <= texto.size(); ++i) {
-    std::size_t k = 0;
-    while (k < agulha.size() && Minuscula(texto[i + k]) == agulha[k]) ++k;
-    if (k == agulha.size()) return i;
-  }
-  return std::string_view::npos;
-}
-
 inline std::string_view Apara(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);

@@ -19,14 +19,6 @@ using namespace nfer;
 
 namespace {
 
-std::size_t Achar(std::string_view texto, std::string_view agulha, std::size_t de = 0) {
-  return AcharTexto(texto, agulha, de);
-}
-
-}  // namespace
-
-namespace {
-
 // Whether dropping the CR LF at area[q] joins the texts on its sides into an
 // occurrence of agulha that neither side had; nullopt when another CR LF is
 // too near to tell from the two sides alone.
@@ -35,8 +27,8 @@ std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::s
   const std::size_t ini = q > l ? q - l : 0;
   // One more byte on each side catches a CR LF that straddles a window.
   const std::size_t antes = ini > 0 ? ini - 1 : 0;
-  if (Achar(area.substr(antes, q - antes), "\r\n") != std::string_view::npos ||
-      Achar(area.substr(q + 2, l + 1), "\r\n") != std::string_view::npos)
+  if (AcharTexto(area.substr(antes, q - antes), "\r\n") != std::string_view::npos ||
+      AcharTexto(area.substr(q + 2, l + 1), "\r\n") != std::string_view::npos)
     return std::nullopt;
   // An occurrence that starts on the left (at s) and ends on the right.
   const std::string_view esquerda = area.substr(ini, q - ini);
@@ -58,9 +50,8 @@ std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::s
 // so every item finds its own groups, even when the nItem attributes repeat.
 // A literal CR LF inside the stretch is dropped (texts broken over lines).
 void TNFeR::LerItens() {
-  // The item readers share the document's tag index, which also finds the
-  // items' marks without reading the text in between.
-  Leitor.IndexarArquivo();
+  // The item readers share the document's tag index (built by LerXml),
+  // which also finds the items' marks without reading the text in between.
   const std::string_view doc = Leitor.Arquivo();
   const std::size_t pDet = Leitor.AcharNoArquivo(kInicioItem);
   const std::size_t pTotal = Leitor.AcharNoArquivo("<total");
@@ -141,9 +132,9 @@ void TNFeR::LerItensSemQuebras(std::string_view area, const std::vector<std::siz
   std::size_t antes = 0;  // CR LFs dropped before the current item
   TLeitor LeitorItem;
   for (std::size_t de = 0;;) {
-    const std::size_t ini = Achar(lista, kInicioItem, de);
+    const std::size_t ini = AcharTexto(lista, kInicioItem, de);
     if (ini == std::string_view::npos) break;
-    const std::size_t fim = Achar(lista, kFimItem, ini);
+    const std::size_t fim = AcharTexto(lista, kFimItem, ini);
     if (fim == std::string_view::npos) break;
     const std::string_view item = lista.substr(ini, fim + kFimItem.size() - ini);
     de = fim + kFimItem.size();
