@@ -297,85 +297,54 @@ struct TLeitor::Indice {
 
   // Indexes the marks of s from offset ini on; offsets stay s's.
   Indice(std::string_view s, size_t de) {
-    // Marks in text order first: (index in nomes) << 32 | marcas entry.
-    // Invoices have a mark every nine or ten bytes; the room doubles when a
-    // text has more (at most one per byte: "<<<" is three marks).
-    size_t capacidade = (s.size() - de) / 6 + 16;
-    std::unique_ptr<uint64_t[]> achadas(new uint64_t[capacidade]);
-    size_t total = 0;
-    tabela.assign(64, 0);
     const char* const b = s.data();
     const size_t n = s.size();
     tamanho = n;
-    // Names of up to eight bytes, as the word of their bytes, and the name
-    // each was filed as: a document repeats a few hundred names, so most
-    // marks are filed without hashing or comparing texts.
-    struct Visto {
-      uint64_t palavra = 0;
-      uint32_t len = 0;  // 0: free (an empty name is filed the long way)
-      uint32_t nome = 0;
+    tabela.assign(64, 0);
+    // Marks in text order first: (index in nomes) << 32 | marcas entry.
+    // Invoices have a mark every nine or ten bytes; the room doubles when a
+    // text has more (at most one per byte: "<<<" is three marks).
+    size_t capacidade = (n - de) / 6 + 16;
+    std::unique_ptr<uint64_t[]> achadas(new uint64_t[capacidade]);
+    size_t total = 0;
+    Vistos vistos(n - de);
+
+    auto crescer = [&] {
+      std::unique_ptr<uint64_t[]> maior(new uint64_t[2 * capacidade]);
+      std::copy(achadas.get(), achadas.get() + total, maior.get());
+      achadas = std::move(maior);
+      capacidade *= 2;
     };
-    // Up to 512 of them; small texts (a summary, an event) have few names.
-    unsigned bitsVistos = 4;
-    while (bitsVistos < 9 && (size_t{256} << bitsVistos) < n - de) ++bitsVistos;
-    std::array<Visto, 512> vistos;
-    std::fill_n(vistos.begin(), size_t{1} << bitsVistos, Visto{});
-    for (size_t p = ProximaMarca(b, de, n); p < n;) {
-      // The name's end and, mostly in the same sixteen bytes, the next '<'.
-      size_t i, proxima = npos;
+    // Every '<' starts a mark: a name ends at the first '<' after it at the
+    // latest. Only the last one may be no mark (its name running to the end).
+    size_t p = ProximaMarca(b, de, n);
+    bool parou = false;
 #if defined(__SSE2__)
-      if (p + 17 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p + 1));
-        const __m128i menor = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
-        const __m128i fim = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')), menor));
-        const unsigned mf = static_cast<unsigned>(_mm_movemask_epi8(fim));
-        if (mf != 0) {
-          const unsigned k = static_cast<unsigned>(__builtin_ctz(mf));
-          i = p + 1 + k;
-          // '<' after the ending byte (or the ending byte itself).
-          const unsigned mm = static_cast<unsigned>(_mm_movemask_epi8(menor)) >> k;
-          if (mm != 0) proxima = i + static_cast<size_t>(__builtin_ctz(mm));
-        } else {
-          i = FimDoNome(b, p + 17, n);
-        }
-      } else
+    // Blocks of 64 bytes while a block and the sixteen bytes after each of
+    // its marks lie in the text.
+    for (; !parou && p + 80 <= n; p += 64) {
+      if (capacidade - total < 64) crescer();
+      uint64_t* saida = achadas.get() + total;
+      parou = ArquivarBloco(b, n, p, vistos, saida);
+      total = static_cast<size_t>(saida - achadas.get());
+    }
+    if (!parou) p = ProximaMarca(b, p, n);
 #endif
-      {
-        i = FimDoNome(b, p + 1, n);
-      }
+    // The marks near the end (and all of them without SSE2).
+    while (!parou && p < n) {
+      const size_t i = FimDoNome(b, p + 1, n);
       if (i == n) {  // a name running to the end is in no mark
         solto = p;
         break;
       }
-      const bool barra = b[p + 1] == '/' && i > p + 1;
-      const size_t ini = p + 1 + (barra ? 1 : 0);
-      const size_t len = i - ini;
-      uint64_t nome;
-      if (len - 1 < 8 && ini + 8 <= n) {
-        const uint64_t w = PrimeirosBytes(b + ini, len);
-        Visto& v = vistos[((w ^ len) * 0x9E3779B97F4A7C15ull) >> (64 - bitsVistos)];
-        if (v.len == len && v.palavra == w) {
-          nome = v.nome;
-          ++nomes[nome].n;
-        } else {
-          nome = Inserir(b, HashDeNome(b + ini, len), ini, len);
-          v = Visto{w, static_cast<uint32_t>(len), static_cast<uint32_t>(nome)};
-        }
-      } else {
-        nome = Inserir(b, HashDeNome(b + ini, len), ini, len);
-      }
-      if (total == capacidade) {
-        std::unique_ptr<uint64_t[]> maior(new uint64_t[2 * capacidade]);
-        std::copy(achadas.get(), achadas.get() + total, maior.get());
-        achadas = std::move(maior);
-        capacidade *= 2;
-      }
-      achadas[total++] = nome << 32 | static_cast<uint32_t>(p) << 3 | TipoDaMarca(barra, b[i]);
-      p = proxima != npos ? proxima : b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
+      if (total == capacidade) crescer();
+      uint32_t tipo;
+      const uint64_t nome = Registrar(b, p, i, tipo);
+      achadas[total++] = nome << 32 | static_cast<uint32_t>(p) << 3 | tipo;
+      p = b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
     }
     // Group the marks by name, keeping text order within each name.
+    for (size_t k = 0; k < total; ++k) ++nomes[achadas[k] >> 32].n;
     uint32_t inicio = 0;
     for (Nome& nm : nomes) {
       nm.ini = inicio;
@@ -391,6 +360,107 @@ struct TLeitor::Indice {
   }
 
 
+  // A document repeats a few hundred marks ("<cProd>", "</cProd>", "<det ")
+  // over and over. The bytes after a '<' up to and including the one that
+  // ends the name tell the mark's name and kind; when they fit in sixteen
+  // bytes (nearly always) they are looked up, as two words, in this table
+  // of marks seen, so most marks are filed without hashing or comparing
+  // names. A slot with both words zero is free: a key always holds the
+  // non-zero ending byte.
+  struct Vistos {
+    struct Chave {
+      uint64_t lo = 0, hi = 0;
+    };
+    // Up to 512 slots, at most half of them used; small texts (a summary,
+    // an event) get fewer.
+    std::array<Chave, 1024> chaves;
+    std::array<uint64_t, 1024> valores;  // name << 32 | kind
+    unsigned bits = 5;
+    size_t livres;
+    explicit Vistos(size_t tamanhoTexto) {
+      while (bits < 10 && (size_t{128} << bits) < tamanhoTexto) ++bits;
+      livres = size_t{1} << (bits - 1);
+      std::fill_n(chaves.begin(), size_t{1} << bits, Chave{});
+    }
+  };
+
+  // Files the mark whose '<' is at b[p] and whose name ends at b[i] (i < n)
+  // the long way: its kind in tipo, its name returned.
+  uint32_t Registrar(const char* b, size_t p, size_t i, uint32_t& tipo) {
+    const bool barra = b[p + 1] == '/' && i > p + 1;
+    const size_t ini = p + 1 + (barra ? 1 : 0);
+    const size_t len = i - ini;
+    tipo = TipoDaMarca(barra, b[i]);
+    return Inserir(b, HashDeNome(b + ini, len), ini, len);
+  }
+
+#if defined(__SSE2__)
+  // Files the marks of b[base, base + 64) (base + 80 <= n), writing them at
+  // saida. The marks are independent of each other, so the processor
+  // overlaps their work. True when one of them turned out to be no mark,
+  // which is then the last '<' of the text (see solto).
+  bool ArquivarBloco(const char* b, size_t n, size_t base, Vistos& vistos, uint64_t*& saida) {
+    // Bytes 15 - k to 30 - k: a mask that keeps bytes 0..k of a window.
+    static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i maior = _mm_set1_epi8('>'), espaco = _mm_set1_epi8(' ');
+    const __m128i doisPontos = _mm_set1_epi8(':'), menor = _mm_set1_epi8('<');
+    uint64_t menores = 0;
+    for (unsigned j = 0; j < 4; ++j) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + base + 16 * j));
+      menores |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, menor)))} << (16 * j);
+    }
+    const size_t mascara = (size_t{1} << vistos.bits) - 1;
+    const unsigned desloca = 64 - vistos.bits;
+    uint64_t* out = saida;
+    for (; menores != 0; menores &= menores - 1) {
+      const size_t q = base + static_cast<size_t>(__builtin_ctzll(menores));
+      // The sixteen bytes after the '<': the name's end and the mark's key.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + q + 1));
+      const unsigned mf = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, maior), _mm_cmpeq_epi8(v, espaco)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, doisPontos), _mm_cmpeq_epi8(v, menor)))));
+      if (mf == 0) {  // a long name
+        const size_t i = FimDoNome(b, q + 17, n);
+        if (i == n) {
+          solto = q;
+          saida = out;
+          return true;
+        }
+        uint32_t tipo;
+        const uint64_t nome = Registrar(b, q, i, tipo);
+        *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(mf));
+      const __m128i chave =
+          _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 15 - k)));
+      const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
+      const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
+      // Linear probing from the key's hash to the key or a free slot.
+      size_t h = ((lo ^ hi) * 0x9E3779B97F4A7C15ull) >> desloca;
+      while ((vistos.chaves[h].lo != lo || vistos.chaves[h].hi != hi) &&
+             (vistos.chaves[h].lo | vistos.chaves[h].hi) != 0)
+        h = (h + 1) & mascara;
+      uint64_t valor;
+      if (vistos.chaves[h].lo == lo && vistos.chaves[h].hi == hi) {
+        valor = vistos.valores[h];
+      } else {
+        uint32_t tipo;
+        valor = uint64_t{Registrar(b, q, q + 1 + k, tipo)} << 32 | tipo;
+        if (vistos.livres > 0) {  // else a text of many names: no more room
+          --vistos.livres;
+          vistos.chaves[h] = {lo, hi};
+          vistos.valores[h] = valor;
+        }
+      }
+      *out++ = valor | static_cast<uint32_t>(q) << 3;
+    }
+    saida = out;
+    return false;
+  }
+#endif
+
   // Files one more occurrence of the name s[pos, pos+len) with hash h.
   uint32_t Inserir(const char* s, uint32_t h, size_t pos, size_t len) {
     size_t mascara = tabela.size() - 1;
@@ -399,11 +469,10 @@ struct TLeitor::Indice {
       Nome& nm = nomes[e - 1];
       if (nm.hash == h && nm.len == len &&
           (MesmosBytes(s, tamanho, nm.pos, pos, len) || IguaisSemCaixaAscii(s + nm.pos, s + pos, len))) {
-        ++nm.n;
         return e - 1;
       }
     }
-    nomes.push_back({h, static_cast<uint32_t>(pos), static_cast<uint32_t>(len), 0, 1});
+    nomes.push_back({h, static_cast<uint32_t>(pos), static_cast<uint32_t>(len), 0, 0});
     tabela[k] = static_cast<uint32_t>(nomes.size());
     if (nomes.size() * 2 > tabela.size()) {
       tabela.assign(tabela.size() * 2, 0);

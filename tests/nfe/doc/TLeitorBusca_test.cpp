@@ -245,6 +245,46 @@ TEST(TLeitorBusca, TextsDenserInMarksThanInvoices) {
   EXPECT_EQ(l.rExtrai(1, "b"), "<b x=\"2\">3</b>");
 }
 
+TEST(TLeitorBusca, LongNamesManyNamesAndANameRunningToTheEnd) {
+  // Names longer than the index's quick window, more distinct marks than
+  // it remembers, and a last '<' whose name runs to the end of the text,
+  // far enough from it to lie in the index's blocks: each read must agree
+  // with the plain rules.
+  std::vector<std::string> nomes;
+  for (size_t n = 1; n <= 40; ++n) nomes.push_back(std::string(n, 'q') + "Z");
+  for (int i = 0; i < 1500; ++i) nomes.push_back("n" + std::to_string(i));
+  std::string texto;
+  for (size_t i = 0; i < nomes.size(); ++i) {
+    const std::string& t = nomes[i];
+    const std::string v = std::to_string(i);
+    texto += i % 3 == 0 ? "<" + t + " a=\"" + v + "\">" + v + "</" + t + ">"
+             : i % 3 == 1 ? "<" + t + ">" + v + "</" + t + ":x>"
+                          : "<" + t + ">" + v + "</" + t + ">";
+  }
+  for (const std::string& cauda : {std::string("<") + std::string(200, 'w'), std::string("<a"), std::string()}) {
+    const std::string doc = texto + cauda;
+    TLeitor l;
+    l.SetArquivo(doc);
+    l.IndexarArquivo();
+    l.SetGrupoArquivo();
+    Modelo m;
+    m.nivel[0] = doc;
+    m.grupo = doc;
+    for (size_t i = 0; i < nomes.size(); i += 7) {
+      const std::string& t = nomes[i];
+      ASSERT_EQ(l.rCampo(tcEsp, t).AsString(), m.Campo(t, "")) << t;
+      for (const std::string& marca : {"<" + t + ">", "<" + t + " ", "</" + t + ">", "</" + t + ":"})
+        ASSERT_EQ(l.AcharNoArquivo(marca), doc.find(marca)) << marca;
+    }
+    for (const std::string& marca : {std::string("<") + std::string(200, 'w'), std::string("<a"),
+                                     std::string("<ww")})
+      ASSERT_EQ(l.AcharNoArquivo(marca), doc.find(marca)) << marca.substr(0, 10);
+    const std::string& ultimo = nomes.back();
+    EXPECT_EQ(l.rExtrai(1, ultimo), m.Extrai(1, ultimo, "", 1));
+    EXPECT_EQ(l.rExtrai(1, nomes[30]), m.Extrai(1, nomes[30], "", 1));
+  }
+}
+
 TEST(TLeitorBusca, GroupsOfALargeDocumentAfterManyItems) {
   // Item walks and fields far into a long text, where lookups go through
   // the index: the last items, absent groups and a field after a stop tag.
