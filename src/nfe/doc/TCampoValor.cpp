@@ -66,47 +66,82 @@ std::string DecimalParaTexto(double v) {
 
 }  // namespace
 
-std::optional<double> TextoParaDecimal(std::string_view texto) {
-  std::string_view s = Aparar(texto);
-  // Validate the whole text first: from_chars alone would accept "inf",
-  // "nan" and stop silently at the first stray character. The digits are
-  // gathered on the way for the short path below.
-  size_t i = 0;
+namespace {
+
+// A decimal text taken apart: sign, up to 18 leading digits as an integer
+// and how many of the digits follow the point.
+struct Decimal {
+  bool valido = false;
   bool negativo = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
-  const size_t inicio = i;
+  bool temExpoente = false;
   size_t digitos = 0;
-  int64_t m = 0;
   int casas = 0;
-  for (; i < s.size() && EhDigito(s[i]); ++i, ++digitos)
-    if (digitos < 18) m = m * 10 + (s[i] - '0');
+  int64_t m = 0;
+  std::string_view numero;  // the text without blanks and sign
+};
+
+Decimal Decompor(std::string_view texto) {
+  const std::string_view s = Aparar(texto);
+  // Validate the whole text: from_chars alone would accept "inf", "nan"
+  // and stop silently at the first stray character.
+  Decimal d;
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negativo = s[i++] == '-';
+  const size_t inicio = i;
+  for (; i < s.size() && EhDigito(s[i]); ++i, ++d.digitos)
+    if (d.digitos < 18) d.m = d.m * 10 + (s[i] - '0');
   if (i < s.size() && s[i] == '.') {
-    for (++i; i < s.size() && EhDigito(s[i]); ++i, ++digitos, ++casas)
-      if (digitos < 18) m = m * 10 + (s[i] - '0');
+    for (++i; i < s.size() && EhDigito(s[i]); ++i, ++d.digitos, ++d.casas)
+      if (d.digitos < 18) d.m = d.m * 10 + (s[i] - '0');
   }
-  if (digitos == 0) return std::nullopt;
-  const bool temExpoente = i < s.size() && (s[i] == 'e' || s[i] == 'E');
-  if (temExpoente) {
+  if (d.digitos == 0) return d;
+  d.temExpoente = i < s.size() && (s[i] == 'e' || s[i] == 'E');
+  if (d.temExpoente) {
     ++i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t exp = 0;
     while (i < s.size() && EhDigito(s[i])) ++i, ++exp;
-    if (exp == 0) return std::nullopt;
+    if (exp == 0) return d;
   }
-  if (i != s.size()) return std::nullopt;
+  d.valido = i == s.size();
+  d.numero = s.substr(inicio);
+  return d;
+}
+
+std::optional<double> ParaDouble(const Decimal& d) {
+  if (!d.valido) return std::nullopt;
   // Up to 15 digits and no exponent (nearly every value of an invoice): the
   // digits as an integer and a power of ten are exact doubles, so their
   // quotient is the correctly rounded value, as from_chars gives it.
-  if (digitos <= 15 && !temExpoente) {
+  if (d.digitos <= 15 && !d.temExpoente) {
     static constexpr double kPotencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double v = static_cast<double>(m) / kPotencias[casas];
-    return negativo ? -v : v;
+    const double v = static_cast<double>(d.m) / kPotencias[d.casas];
+    return d.negativo ? -v : v;
   }
   double v = 0;
-  auto r = std::from_chars(s.data() + inicio, s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-  return negativo ? -v : v;
+  auto r = std::from_chars(d.numero.data(), d.numero.data() + d.numero.size(), v,
+                           std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != d.numero.data() + d.numero.size()) return std::nullopt;
+  return d.negativo ? -v : v;
+}
+
+}  // namespace
+
+std::optional<double> TextoParaDecimal(std::string_view texto) { return ParaDouble(Decompor(texto)); }
+
+Currency TextoParaCurrency(std::string_view texto) {
+  const Decimal d = Decompor(texto);
+  // At most four decimals and under 10^15 ten-thousandths: the digits are
+  // the amount, exactly what rounding the nearest double would give.
+  if (d.valido && !d.temExpoente && d.digitos <= 15 && d.casas <= 4) {
+    static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
+    if (d.m < 1'000'000'000'000'000 / kEscala[d.casas]) {
+      const int64_t x = d.m * kEscala[d.casas];
+      return Currency::FromRaw(d.negativo ? -x : x);
+    }
+  }
+  return Currency::FromDouble(ParaDouble(d).value_or(0));
 }
 
 std::optional<int32_t> TextoParaInteiro(std::string_view texto) {

@@ -26,6 +26,10 @@ namespace fisc {
 // Decimal: optional sign, digits with at most one ".", optional exponent
 // ("12.50", "-.5", "1e3"); out of the double range gives nullopt.
 std::optional<double> TextoParaDecimal(std::string_view texto);
+// Money from a decimal text: Currency::FromDouble of TextoParaDecimal (0
+// when the text is no number), read straight from the digits when they
+// hold the amount exactly.
+Currency TextoParaCurrency(std::string_view texto);
 // Integer: optional sign and decimal digits within the 32-bit range.
 std::optional<int32_t> TextoParaInteiro(std::string_view texto);
 

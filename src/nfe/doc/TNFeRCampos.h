@@ -31,11 +31,13 @@ inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   const std::string_view conteudo = L.rConteudo(tag);
   return conteudo.empty() ? 0.0 : TextoParaDecimal(conteudo).value_or(0);
 }
-// Most money fields of an item are absent (0): skip the decimal rounding
-// for them, which is the costly part of the conversion.
+// Money as rCampo(...).AsCurrency() gives it: the decimal text rounded to
+// four places (read straight from its digits when they fit).
 inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  const double v = Flt(L, tipo, tag);
-  return v == 0 ? Currency() : Currency::FromDouble(v);
+  if (tipo != tcDe2 && tipo != tcDe3 && tipo != tcDe4 && tipo != tcDe6 && tipo != tcDe10)
+    return Currency::FromDouble(L.rCampo(tipo, tag).AsFloat());
+  const std::string_view conteudo = L.rConteudo(tag);
+  return conteudo.empty() ? Currency() : TextoParaCurrency(conteudo);
 }
 inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   return L.rCampo(tipo, tag).AsDateTime();
@@ -45,7 +47,9 @@ inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag)
 // absent codes give the table's first value.
 template <class E>
 E Cod(const TLeitor& L, std::string_view tag) {
-  return DeCodigo<E>(Str(L, tag));
+  const std::string_view conteudo = L.rConteudo(tag);  // trimmed already
+  if (conteudo.find('&') == std::string_view::npos) return DeCodigo<E>(conteudo);
+  return DeCodigo<E>(DecodificarTextoXML(conteudo));
 }
 // A coded field whose text is first taken as a number and written back
 // (CSOSN "0101" is 101, tpViaTransp "01" is 1, indTot "1.00" is 1).

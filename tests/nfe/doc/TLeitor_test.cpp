@@ -428,6 +428,28 @@ TEST(TCampoValor, DecimalTextsGiveTheNearestDouble) {
   }
 }
 
+// Money read straight from the digits is what rounding the nearest double
+// gives, for every shape of text, including those that take the long way
+// (more than four decimals, many digits, exponents, no number at all).
+TEST(TCampoValor, MoneyTextsGiveTheRoundedDouble) {
+  auto esperado = [](std::string_view t) { return Currency::FromDouble(TextoParaDecimal(t).value_or(0)); };
+  for (const char* f : {"0", "-0.00", "1", "12.9", "100.00", "-5.", ".5", "+3.25", "1e3", "12.34565",
+                        " 7.5 ", "99999999999.9999", "100000000000", "999999999999999", "1,5", "", "-",
+                        "abc", "0.00005", "-0.00005", "123456789012345678"})
+    EXPECT_EQ(TextoParaCurrency(f), esperado(f)) << f;
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 100000; ++i) {
+    std::string texto = rng() % 5 == 0 ? "-" : "";
+    const int n = 1 + static_cast<int>(rng() % 18);
+    const int ponto = static_cast<int>(rng() % static_cast<uint64_t>(n + 1));
+    for (int k = 0; k < n; ++k) {
+      if (k == ponto) texto += '.';
+      texto += static_cast<char>('0' + rng() % 10);
+    }
+    ASSERT_EQ(TextoParaCurrency(texto), esperado(texto)) << texto;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Loading
 
