@@ -222,7 +222,7 @@ int32_t LerInteiro(std::string_view conteudo) {
   return algum ? static_cast<int32_t>(v) : 0;
 }
 
-TCampoValor Converter(TdfeTipoCampo tipo, std::string_view tag, std::string_view conteudo) {
+TCampoValor Converte(TdfeTipoCampo tipo, std::string_view tag, std::string_view conteudo) {
   switch (tipo) {
     case tcStr:
       if (conteudo.empty()) return TCampoValor::Texto({});  // absent: nothing to decode
@@ -289,6 +289,9 @@ struct TLeitor::Indice {
   std::vector<uint32_t> marcas;
   std::vector<Nome> nomes;
   std::vector<uint32_t> tabela;  // open addressing: 1 + index in nomes; 0 free
+  // Every mark in text order: (index in nomes) << 32 | its marcas entry.
+  std::unique_ptr<uint64_t[]> ordem;
+  size_t nOrdem = 0;
   size_t tamanho = 0;            // of the indexed text, from the buffer's start
   size_t solto = npos;           // the '<' of a last name that runs to the end
 
@@ -305,7 +308,8 @@ struct TLeitor::Indice {
     // Invoices have a mark every nine or ten bytes; the room doubles when a
     // text has more (at most one per byte: "<<<" is three marks).
     size_t capacidade = (n - de) / 6 + 16;
-    std::unique_ptr<uint64_t[]> achadas(new uint64_t[capacidade]);
+    std::unique_ptr<uint64_t[]>& achadas = ordem;
+    achadas.reset(new uint64_t[capacidade]);
     size_t total = 0;
     Vistos vistos(n - de);
 
@@ -344,6 +348,7 @@ struct TLeitor::Indice {
       p = b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
     }
     // Group the marks by name, keeping text order within each name.
+    nOrdem = total;
     for (size_t k = 0; k < total; ++k) ++nomes[achadas[k] >> 32].n;
     uint32_t inicio = 0;
     for (Nome& nm : nomes) {
@@ -527,8 +532,10 @@ void TLeitor::Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini,
   b.cursores.assign(indice->nomes.size(), 0);
   b.nomes = indice->nomes.data();
   b.marcas = indice->marcas.data();
+  b.ordem = indice->ordem.get();
+  b.nOrdem = indice->nOrdem;
   b.bitsResolvidos = kBitsResolvidosMin;
-  while (b.bitsResolvidos < kBitsResolvidosMax && (size_t{1} << b.bitsResolvidos) < 8 * indice->nomes.size())
+  while (b.bitsResolvidos < kBitsResolvidosMax && (size_t{1} << b.bitsResolvidos) < 4 * indice->nomes.size())
     ++b.bitsResolvidos;
   b.resolvidos.assign(size_t{1} << b.bitsResolvidos, Resolvido{});
   b.indice = std::move(indice);
@@ -899,9 +906,13 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
   return FGrupo.view();
 }
 
+TCampoValor TLeitor::Converter(TdfeTipoCampo Tipo, std::string_view TAG, std::string_view Conteudo) {
+  return Converte(Tipo, Aparar(TAG), Conteudo);
+}
+
 TCampoValor TLeitor::rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
                             std::string_view TAGparada) const {
-  return Converter(Tipo, Aparar(TAG), rConteudo(TAG, TAGparada));
+  return Converte(Tipo, Aparar(TAG), rConteudo(TAG, TAGparada));
 }
 
 std::string_view TLeitor::rConteudo(std::string_view TAG, std::string_view TAGparada) const {
@@ -946,6 +957,95 @@ std::string_view TLeitor::rConteudo(std::string_view TAG, std::string_view TAGpa
     }
   }
   return conteudo;
+}
+
+TLeitor::Campos::Campos(std::span<const std::string_view> Nomes) {
+  if (Nomes.size() > kMaximo)
+    throw std::invalid_argument("TLeitor::Campos: mais de " + std::to_string(kMaximo) + " campos");
+  for (const std::string_view n : Nomes) FNomes.emplace_back(Aparar(n));
+}
+
+void TLeitor::Preparar(Campos& Lista, Busca& b) const {
+  // The same index (the weak pointer keeps its control block, so a new
+  // index is never taken for it).
+  if (!Lista.FIndice.owner_before(b.indice) && !b.indice.owner_before(Lista.FIndice)) return;
+  const size_t n = Lista.FNomes.size();
+  Lista.FIndice = b.indice;
+  Lista.FIndexaveis = true;
+  Lista.FNome.assign(n, -1);
+  Lista.FIgual.resize(n);
+  Lista.FBits = 3;
+  while ((size_t{1} << Lista.FBits) < 2 * n) ++Lista.FBits;
+  Lista.FTabela.assign(size_t{1} << Lista.FBits, 0);
+  const size_t mascara = Lista.FTabela.size() - 1;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t e = Resolver(b, Lista.FNomes[i]);
+    Lista.FIgual[i] = static_cast<uint8_t>(i);
+    if (e == kNaoIndexavel) Lista.FIndexaveis = false;
+    if (e < 0) continue;
+    Lista.FNome[i] = e;
+    size_t h = (static_cast<uint64_t>(e) * 0x9E3779B97F4A7C15ull) >> (64 - Lista.FBits);
+    while (Lista.FTabela[h] != 0 && (Lista.FTabela[h] >> 32) != static_cast<uint64_t>(e) + 1)
+      h = (h + 1) & mascara;
+    if (Lista.FTabela[h] != 0)  // a name listed twice (maybe in another case)
+      Lista.FIgual[i] = static_cast<uint8_t>(Lista.FTabela[h]);
+    else
+      Lista.FTabela[h] = (static_cast<uint64_t>(e) + 1) << 32 | i;
+  }
+}
+
+void TLeitor::rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) const {
+  const size_t n = Lista.FNomes.size();
+  if (Conteudos.size() != n)
+    throw std::invalid_argument("TLeitor::rConteudos: espaço para " + std::to_string(Conteudos.size()) +
+                                " campos, a lista tem " + std::to_string(n));
+  Busca* b = IndiceDe(FGrupo);
+  if (b) Preparar(Lista, *b);
+  if (!b || !Lista.FIndexaveis) {
+    for (size_t i = 0; i < n; ++i) Conteudos[i] = rConteudo(Lista.FNomes[i]);
+    return;
+  }
+  // As rConteudo finds them: the first "<name>" and the first "</name>" of
+  // each name, both lying wholly in the group; here from one walk over the
+  // group's marks in text order. Offsets in the buffer.
+  std::array<size_t, Campos::kMaximo> abre, fecha;
+  std::fill_n(abre.begin(), n, npos);
+  std::fill_n(fecha.begin(), n, npos);
+  const size_t ini = FGrupo.off, ate = FGrupo.off + FGrupo.len;
+  const uint64_t* const o = b->ordem;
+  const uint64_t* m = std::partition_point(o, o + b->nOrdem, [ini](uint64_t a) {
+    return (static_cast<uint32_t>(a) >> 3) < ini;
+  });
+  const size_t mascara = Lista.FTabela.size() - 1;
+  const unsigned desloca = 64 - Lista.FBits;
+  for (; m != o + b->nOrdem; ++m) {
+    const uint64_t a = *m;
+    const size_t pos = static_cast<uint32_t>(a) >> 3;
+    if (pos >= ate) break;
+    const uint64_t chave = (a >> 32) + 1;
+    size_t h = ((a >> 32) * 0x9E3779B97F4A7C15ull) >> desloca;
+    uint64_t e;
+    while ((e = Lista.FTabela[h]) != 0 && (e >> 32) != chave) h = (h + 1) & mascara;
+    if (e == 0) continue;  // a mark of a name not asked for
+    const size_t i = static_cast<uint32_t>(e);
+    const size_t len = Lista.FNomes[i].size();
+    const uint32_t tipo = static_cast<uint32_t>(a) & 7;
+    if (tipo == 0) {
+      if (abre[i] == npos && pos + len + 2 <= ate) abre[i] = pos;
+    } else if (tipo == kFecho) {
+      if (fecha[i] == npos && pos + len + 3 <= ate) fecha[i] = pos;
+    }
+  }
+  const std::string_view grupo = FGrupo.view();
+  for (size_t i = 0; i < n; ++i) {
+    const size_t k = Lista.FIgual[i];
+    Conteudos[i] = {};
+    if (Lista.FNome[k] < 0 || abre[k] == npos) continue;
+    // The content ends at the first closing mark of the group; one that
+    // stands before the field's start leaves it empty.
+    const size_t p = abre[k] - ini + Lista.FNomes[i].size() + 2;
+    if (fecha[k] != npos && fecha[k] - ini > p) Conteudos[i] = Aparar(grupo.substr(p, fecha[k] - ini - p));
+  }
 }
 
 std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) const {

@@ -39,6 +39,7 @@
 #include <initializer_list>
 #include <istream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,12 @@
 namespace fisc {
 
 class TLeitor {
+  // An index of the tag marks of one buffer (defined in TLeitor.cpp). It
+  // is built for a buffer once searches in it have scanned about half as
+  // much text as the buffer holds, so that readers asking for many fields
+  // and groups (most of them absent) stop rescanning the same text.
+  struct Indice;
+
  public:
   // Levels 0..9: 0 is the whole document, 1..9 the groups cut by rExtrai.
   static constexpr int kNiveis = 10;
@@ -137,9 +144,40 @@ class TLeitor {
   TCampoValor rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
                      std::string_view TAGparada = {}) const;
 
+  // What rCampo(Tipo, TAG) gives for a field whose rConteudo is Conteudo.
+  static TCampoValor Converter(TdfeTipoCampo Tipo, std::string_view TAG, std::string_view Conteudo);
+
   // The text rCampo converts: the field's content, trimmed, as found (no
   // reference decoded); empty when the field is absent.
   std::string_view rConteudo(std::string_view TAG, std::string_view TAGparada = {}) const;
+
+  // A fixed list of field names (at most kMaximo) read together from a
+  // group by rConteudos. It remembers where its names stand in the index of
+  // the text read last: keep one list for the groups of one document (the
+  // items of an invoice), not one per group.
+  class Campos {
+   public:
+    static constexpr size_t kMaximo = 64;
+    // std::invalid_argument for more than kMaximo names.
+    explicit Campos(std::span<const std::string_view> Nomes);
+    size_t size() const { return FNomes.size(); }
+
+   private:
+    friend class TLeitor;
+    std::vector<std::string> FNomes;     // trimmed
+    std::weak_ptr<const Indice> FIndice; // the index the rest speaks of
+    bool FIndexaveis = false;            // every name can be looked up in it
+    std::vector<int32_t> FNome;          // per name: its name there, or -1
+    std::vector<uint8_t> FIgual;         // per name: the first one of the same name
+    // Open addressing: (name there + 1) << 32 | position in FNomes; 0 free.
+    std::vector<uint64_t> FTabela;
+    unsigned FBits = 0;
+  };
+
+  // Conteudos[i] := rConteudo(name i of Lista) for every name of the list,
+  // from one pass over the tag marks of Grupo when its text is indexed.
+  // Conteudos must hold Lista.size() views (std::invalid_argument else).
+  void rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) const;
 
   // Field "CNPJ" as tcStr; when that is blank, field "CPF".
   std::string rCampoCNPJCPF(std::string_view TAGparada = {}) const;
@@ -159,8 +197,9 @@ class TLeitor {
     const std::string* buf = nullptr;
     size_t off = 0;
     size_t len = 0;
+    // [off, off + len) always lies in *buf.
     std::string_view view() const {
-      return buf ? std::string_view(*buf).substr(off, len) : std::string_view();
+      return buf ? std::string_view(buf->data() + off, len) : std::string_view();
     }
   };
 
@@ -174,11 +213,6 @@ class TLeitor {
     size_t pos = 0;
   };
 
-  // An index of the tag marks of one buffer (defined in TLeitor.cpp). It
-  // is built for a buffer once searches in it have scanned about half as
-  // much text as the buffer holds, so that readers asking for many fields
-  // and groups (most of them absent) stop rescanning the same text.
-  struct Indice;
   // A name of an index: the marks whose name it is are marcas[ini, ini + n)
   // of the index, in text order.
   struct NomeIndexado {
@@ -202,7 +236,7 @@ class TLeitor {
   // Slots for the names asked: eight per name of the index (a reader of a
   // whole invoice asks for a few hundred names, most of them absent), from
   // 2^4 to 2^10.
-  static constexpr unsigned kBitsResolvidosMin = 4, kBitsResolvidosMax = 10;
+  static constexpr unsigned kBitsResolvidosMin = 4, kBitsResolvidosMax = 9;
 
   // The index state of one recently searched buffer. Only buffers some
   // piece of this reader points into have one (see Adotar), so the pointer
@@ -215,6 +249,9 @@ class TLeitor {
     // The index's names and marks, as plain pointers for the lookups.
     const NomeIndexado* nomes = nullptr;
     const uint32_t* marcas = nullptr;
+    // The marks in text order: name << 32 | marcas entry.
+    const uint64_t* ordem = nullptr;
+    size_t nOrdem = 0;
     // Per name of the index, where its last search began: fields are mostly
     // read in text order, so the next search starts there.
     std::vector<uint32_t> cursores;
@@ -293,6 +330,8 @@ class TLeitor {
   }
   // Name number e of b's index, or kNaoIndexavel / -1 (see Resolvido).
   int32_t Resolver(Busca& b, std::string_view nome) const;
+  // Makes Lista speak of b's index.
+  void Preparar(Campos& Lista, Busca& b) const;
   // The marks of name e of b's index from the first at or after de.
   static Consulta Marcas(Busca& b, uint32_t e, size_t de) {
     const NomeIndexado& nm = b.nomes[e];

@@ -23,6 +23,8 @@
 // What was read before the error stays in the model.
 //
 // Reading costs time linear in the size of the text.
+#include <memory>
+
 #include "nfe/doc/TLeitor.h"
 #include "nfe/doc/dfeNFe.h"
 #include "nfe/doc/dfeTipos.h"
@@ -34,7 +36,8 @@ class TNFeR {
   // Binds the reader to the model to fill, which must be fresh: the reader
   // appends to its collections and never clears them. The model is not
   // owned and must outlive the reader.
-  explicit TNFeR(TNFe& AOwner) : NFe(AOwner) {}
+  explicit TNFeR(TNFe& AOwner);
+  ~TNFeR();
 
   TLeitor Leitor;  // holds the document text (SetArquivo)
   TNFe& NFe;
@@ -70,6 +73,8 @@ class TNFeR {
   void LerAssinaturaProtocolo();
 
   char FAspas = '"';  // the quote character of the document
+  struct CamposDoItem;
+  std::unique_ptr<CamposDoItem> FCampos;  // the fields each item group reads at once
 };
 
 }  // namespace fisc

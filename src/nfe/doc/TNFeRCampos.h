@@ -2,6 +2,7 @@
 // Field readers shared by the parts of the NF-e reader (TNFeR.cpp and
 // TNFeRItens.cpp): one line per model field keeps the mapping readable.
 // Internal to the reader.
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,47 +16,83 @@
 
 namespace fisc::nfer {
 
-// Str, Esp, Cur and Flt convert the field's text as rCampo would, without
-// the round trip through a TCampoValor (thousands of fields per invoice).
-inline std::string Str(const TLeitor& L, std::string_view tag) {
-  const std::string_view conteudo = L.rConteudo(tag);
+// Conversions of a field's content as rConteudo gives it (trimmed, absent
+// when empty), with the results rCampo would give, without the round trip
+// through a TCampoValor (thousands of fields per invoice).
+inline bool Decimal(TdfeTipoCampo tipo) {
+  return tipo == tcDe2 || tipo == tcDe3 || tipo == tcDe4 || tipo == tcDe6 || tipo == tcDe10;
+}
+inline std::string StrDe(std::string_view conteudo) {
   return conteudo.empty() ? std::string() : DecodificarTextoXML(conteudo);
 }
-inline std::string Esp(const TLeitor& L, std::string_view tag) {
-  return std::string(L.rConteudo(tag));
+inline std::string EspDe(std::string_view conteudo) { return std::string(conteudo); }
+inline int IntDe(std::string_view conteudo) {
+  return TLeitor::Converter(tcInt, {}, conteudo).AsInteger();
 }
-inline int Int(const TLeitor& L, std::string_view tag) { return L.rCampo(tcInt, tag).AsInteger(); }
-inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  if (tipo != tcDe2 && tipo != tcDe3 && tipo != tcDe4 && tipo != tcDe6 && tipo != tcDe10)
-    return L.rCampo(tipo, tag).AsFloat();
-  const std::string_view conteudo = L.rConteudo(tag);
+// tipo: a decimal kind (tcDe2 ... tcDe10).
+inline double FltDe(std::string_view conteudo) {
   return conteudo.empty() ? 0.0 : TextoParaDecimal(conteudo).value_or(0);
 }
-// Money as rCampo(...).AsCurrency() gives it: the decimal text rounded to
-// four places (read straight from its digits when they fit).
-inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  if (tipo != tcDe2 && tipo != tcDe3 && tipo != tcDe4 && tipo != tcDe6 && tipo != tcDe10)
-    return Currency::FromDouble(L.rCampo(tipo, tag).AsFloat());
-  const std::string_view conteudo = L.rConteudo(tag);
+// Money as AsCurrency() gives it: the decimal text rounded to four places
+// (read straight from its digits when they fit).
+inline Currency CurDe(std::string_view conteudo) {
   return conteudo.empty() ? Currency() : TextoParaCurrency(conteudo);
 }
-inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  return L.rCampo(tipo, tag).AsDateTime();
-}
-
 // A coded field: its text through the enumeration's code table. Unknown or
 // absent codes give the table's first value.
 template <class E>
-E Cod(const TLeitor& L, std::string_view tag) {
-  const std::string_view conteudo = L.rConteudo(tag);  // trimmed already
+E CodDe(std::string_view conteudo) {
   if (conteudo.find('&') == std::string_view::npos) return DeCodigo<E>(conteudo);
   return DeCodigo<E>(DecodificarTextoXML(conteudo));
 }
 // A coded field whose text is first taken as a number and written back
 // (CSOSN "0101" is 101, tpViaTransp "01" is 1, indTot "1.00" is 1).
 template <class E>
+E CodNumericoDe(TdfeTipoCampo tipo, std::string_view conteudo) {
+  return DeCodigo<E>(TLeitor::Converter(tipo, {}, conteudo).AsString());
+}
+
+// The same, reading the field TAG of the reader's group.
+inline std::string Str(const TLeitor& L, std::string_view tag) { return StrDe(L.rConteudo(tag)); }
+inline std::string Esp(const TLeitor& L, std::string_view tag) { return EspDe(L.rConteudo(tag)); }
+inline int Int(const TLeitor& L, std::string_view tag) { return L.rCampo(tcInt, tag).AsInteger(); }
+inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  if (!Decimal(tipo)) return L.rCampo(tipo, tag).AsFloat();
+  return FltDe(L.rConteudo(tag));
+}
+inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  if (!Decimal(tipo)) return Currency::FromDouble(L.rCampo(tipo, tag).AsFloat());
+  return CurDe(L.rConteudo(tag));
+}
+inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
+  return L.rCampo(tipo, tag).AsDateTime();
+}
+template <class E>
+E Cod(const TLeitor& L, std::string_view tag) {
+  return CodDe<E>(L.rConteudo(tag));
+}
+template <class E>
 E CodNumerico(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   return DeCodigo<E>(L.rCampo(tipo, tag).AsString());
+}
+
+// A list of field names fixed when the program is built, read together
+// (TLeitor::rConteudos); the position of a name is found when the program
+// is built too, so kProd("cProd") is 0 and a name not in the list does not
+// compile.
+template <std::size_t N>
+struct ListaDeCampos {
+  std::array<std::string_view, N> nomes;
+  static constexpr std::size_t size() { return N; }
+  consteval std::size_t operator()(std::string_view nome) const {
+    for (std::size_t i = 0; i < N; ++i)
+      if (nomes[i] == nome) return i;
+    throw "campo fora da lista";
+  }
+};
+template <class... T>
+consteval auto Lista(T... nomes) {
+  return ListaDeCampos<sizeof...(T)>{{std::string_view(nomes)...}};
 }
 
 inline std::string_view Apara(std::string_view s) {

@@ -1,5 +1,7 @@
 // The items of an NF-e (det): products, their specific groups and taxes.
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <optional>
@@ -43,7 +45,32 @@ std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::s
   return false;
 }
 
+// The fields of the groups every item has, each group's read in one pass.
+constexpr auto kProd = Lista("cProd", "cEAN", "xProd", "NCM", "EXTIPI", "CFOP", "uCom", "qCom", "vUnCom",
+                             "vProd", "cEANTrib", "uTrib", "qTrib", "vUnTrib", "vFrete", "vSeg", "vDesc",
+                             "vOutro", "indTot", "xPed", "nItemPed", "nRECOPI", "nFCI");
+constexpr auto kICMS =
+    Lista("orig", "CST", "CSOSN", "modBC", "pRedBC", "vBC", "pICMS", "vICMSOp", "pDif", "vICMSDif", "vICMS",
+          "modBCST", "pMVAST", "pRedBCST", "vBCST", "pICMSST", "vICMSST", "UFST", "pBCOp", "vBCSTRet",
+          "vICMSSTRet", "vICMSDeson", "motDesICMS", "pCredSN", "vCredICMSSN", "vBCSTDest", "vICMSSTDest");
+constexpr auto kIPI = Lista("clEnq", "CNPJProd", "cSelo", "qSelo", "cEnq");
+constexpr auto kPIS = Lista("CST", "vBC", "pPIS", "vPIS", "qBCProd", "vAliqProd");
+constexpr auto kCOFINS = Lista("CST", "vBC", "pCOFINS", "qBCProd", "vAliqProd", "vCOFINS");
+
 }  // namespace
+
+// The lists as the reader keeps them for one document.
+struct TNFeR::CamposDoItem {
+  TLeitor::Campos Prod{kProd.nomes};
+  TLeitor::Campos ICMS{kICMS.nomes};
+  TLeitor::Campos IPI{kIPI.nomes};
+  TLeitor::Campos PIS{kPIS.nomes};
+  TLeitor::Campos COFINS{kCOFINS.nomes};
+};
+
+TNFeR::TNFeR(TNFe& AOwner) : NFe(AOwner), FCampos(std::make_unique<CamposDoItem>()) {}
+
+TNFeR::~TNFeR() = default;
 
 // Items are taken one by one from the stretch between the first item and
 // the totals, each read by a reader of its own that holds only that item:
@@ -176,29 +203,31 @@ void TNFeR::LerItem(TLeitor& L, TDetCollectionItem& Det) {
 }
 
 void TNFeR::LerProduto(TLeitor& L, TProd& Prod) {
-  Prod.cProd = Str(L, "cProd");
-  Prod.cEAN = Str(L, "cEAN");
-  Prod.xProd = Str(L, "xProd");
-  Prod.NCM = Str(L, "NCM");
-  Prod.EXTIPI = Str(L, "EXTIPI");
-  Prod.CFOP = Esp(L, "CFOP");
-  Prod.uCom = Str(L, "uCom");
-  Prod.qCom = Cur(L, tcDe4, "qCom");
-  Prod.vUnCom = Flt(L, tcDe10, "vUnCom");
-  Prod.vProd = Cur(L, tcDe2, "vProd");
-  Prod.cEANTrib = Str(L, "cEANTrib");
-  Prod.uTrib = Str(L, "uTrib");
-  Prod.qTrib = Cur(L, tcDe4, "qTrib");
-  Prod.vUnTrib = Flt(L, tcDe10, "vUnTrib");
-  Prod.vFrete = Cur(L, tcDe2, "vFrete");
-  Prod.vSeg = Cur(L, tcDe2, "vSeg");
-  Prod.vDesc = Cur(L, tcDe2, "vDesc");
-  Prod.vOutro = Cur(L, tcDe2, "vOutro");
-  Prod.IndTot = CodNumerico<TdfeIndicadorTotal>(L, tcDe2, "indTot");
-  Prod.xPed = Str(L, "xPed");
-  Prod.nItemPed = Int(L, "nItemPed");
-  Prod.nRECOPI = Str(L, "nRECOPI");
-  Prod.nFCI = Str(L, "nFCI");
+  std::array<std::string_view, kProd.size()> c;
+  L.rConteudos(FCampos->Prod, c);
+  Prod.cProd = StrDe(c[kProd("cProd")]);
+  Prod.cEAN = StrDe(c[kProd("cEAN")]);
+  Prod.xProd = StrDe(c[kProd("xProd")]);
+  Prod.NCM = StrDe(c[kProd("NCM")]);
+  Prod.EXTIPI = StrDe(c[kProd("EXTIPI")]);
+  Prod.CFOP = EspDe(c[kProd("CFOP")]);
+  Prod.uCom = StrDe(c[kProd("uCom")]);
+  Prod.qCom = CurDe(c[kProd("qCom")]);
+  Prod.vUnCom = FltDe(c[kProd("vUnCom")]);
+  Prod.vProd = CurDe(c[kProd("vProd")]);
+  Prod.cEANTrib = StrDe(c[kProd("cEANTrib")]);
+  Prod.uTrib = StrDe(c[kProd("uTrib")]);
+  Prod.qTrib = CurDe(c[kProd("qTrib")]);
+  Prod.vUnTrib = FltDe(c[kProd("vUnTrib")]);
+  Prod.vFrete = CurDe(c[kProd("vFrete")]);
+  Prod.vSeg = CurDe(c[kProd("vSeg")]);
+  Prod.vDesc = CurDe(c[kProd("vDesc")]);
+  Prod.vOutro = CurDe(c[kProd("vOutro")]);
+  Prod.IndTot = CodNumericoDe<TdfeIndicadorTotal>(tcDe2, c[kProd("indTot")]);
+  Prod.xPed = StrDe(c[kProd("xPed")]);
+  Prod.nItemPed = IntDe(c[kProd("nItemPed")]);
+  Prod.nRECOPI = StrDe(c[kProd("nRECOPI")]);
+  Prod.nFCI = StrDe(c[kProd("nFCI")]);
 
   for (int i = 1; !L.rExtrai(3, "NVE", "", i).empty(); ++i) Prod.NVE.Add().NVE = Str(L, "NVE");
 
@@ -320,11 +349,13 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
 
     if (!L.rExtrai(3, "IPI").empty()) {
       TIPI& IPI = Imp.IPI;
-      IPI.clEnq = Str(L, "clEnq");
-      IPI.CNPJProd = Str(L, "CNPJProd");
-      IPI.cSelo = Str(L, "cSelo");
-      IPI.qSelo = Int(L, "qSelo");
-      IPI.cEnq = Str(L, "cEnq");
+      std::array<std::string_view, kIPI.size()> c;
+      L.rConteudos(FCampos->IPI, c);
+      IPI.clEnq = StrDe(c[kIPI("clEnq")]);
+      IPI.CNPJProd = StrDe(c[kIPI("CNPJProd")]);
+      IPI.cSelo = StrDe(c[kIPI("cSelo")]);
+      IPI.qSelo = IntDe(c[kIPI("qSelo")]);
+      IPI.cEnq = StrDe(c[kIPI("cEnq")]);
       // Until IPITrib or IPINT says otherwise: "other entries" or "other exits".
       IPI.CST = NFe.Ide.tpNF == tnEntrada ? ipi53 : ipi03;
       if (!L.rExtrai(3, "IPITrib").empty()) {
@@ -346,12 +377,14 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
     }
 
     if (!L.rExtrai(3, "PIS").empty()) {
-      Imp.PIS.CST = Cod<TdfeCstPis>(L, "CST");
-      Imp.PIS.vBC = Cur(L, tcDe2, "vBC");
-      Imp.PIS.pPIS = Cur(L, tcDe2, "pPIS");
-      Imp.PIS.vPIS = Cur(L, tcDe2, "vPIS");
-      Imp.PIS.qBCProd = Cur(L, tcDe4, "qBCProd");
-      Imp.PIS.vAliqProd = Cur(L, tcDe4, "vAliqProd");
+      std::array<std::string_view, kPIS.size()> c;
+      L.rConteudos(FCampos->PIS, c);
+      Imp.PIS.CST = CodDe<TdfeCstPis>(c[kPIS("CST")]);
+      Imp.PIS.vBC = CurDe(c[kPIS("vBC")]);
+      Imp.PIS.pPIS = CurDe(c[kPIS("pPIS")]);
+      Imp.PIS.vPIS = CurDe(c[kPIS("vPIS")]);
+      Imp.PIS.qBCProd = CurDe(c[kPIS("qBCProd")]);
+      Imp.PIS.vAliqProd = CurDe(c[kPIS("vAliqProd")]);
     }
 
     if (!L.rExtrai(3, "PISST").empty()) {
@@ -363,12 +396,14 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
     }
 
     if (!L.rExtrai(3, "COFINS").empty()) {
-      Imp.COFINS.CST = Cod<TdfeCstCofins>(L, "CST");
-      Imp.COFINS.vBC = Cur(L, tcDe2, "vBC");
-      Imp.COFINS.pCOFINS = Cur(L, tcDe2, "pCOFINS");
-      Imp.COFINS.qBCProd = Cur(L, tcDe4, "qBCProd");
-      Imp.COFINS.vAliqProd = Cur(L, tcDe4, "vAliqProd");
-      Imp.COFINS.vCOFINS = Cur(L, tcDe2, "vCOFINS");
+      std::array<std::string_view, kCOFINS.size()> c;
+      L.rConteudos(FCampos->COFINS, c);
+      Imp.COFINS.CST = CodDe<TdfeCstCofins>(c[kCOFINS("CST")]);
+      Imp.COFINS.vBC = CurDe(c[kCOFINS("vBC")]);
+      Imp.COFINS.pCOFINS = CurDe(c[kCOFINS("pCOFINS")]);
+      Imp.COFINS.qBCProd = CurDe(c[kCOFINS("qBCProd")]);
+      Imp.COFINS.vAliqProd = CurDe(c[kCOFINS("vAliqProd")]);
+      Imp.COFINS.vCOFINS = CurDe(c[kCOFINS("vCOFINS")]);
     }
 
     if (!L.rExtrai(3, "COFINSST").empty()) {
@@ -410,33 +445,35 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
 // One ICMS group, whatever its layout name (ICMS00, ICMSPart, ICMSST,
 // ICMSSN102, ...): the fields are looked up inside the outer ICMS group.
 void TNFeR::LerICMS(TLeitor& L, TICMS& ICMS) {
-  ICMS.orig = Cod<TdfeOrigemMercadoria>(L, "orig");
-  ICMS.CST = Cod<TdfeCSTIcms>(L, "CST");
-  ICMS.CSOSN = CodNumerico<TdfeCSOSNIcms>(L, tcInt, "CSOSN");
-  ICMS.modBC = Cod<TdfeDeterminacaoBaseIcms>(L, "modBC");
-  ICMS.pRedBC = Cur(L, tcDe2, "pRedBC");
-  ICMS.vBC = Cur(L, tcDe2, "vBC");
-  ICMS.pICMS = Cur(L, tcDe2, "pICMS");
-  ICMS.vICMSOp = Cur(L, tcDe2, "vICMSOp");
-  ICMS.pDif = Cur(L, tcDe4, "pDif");
-  ICMS.vICMSDif = Cur(L, tcDe2, "vICMSDif");
-  ICMS.vICMS = Cur(L, tcDe2, "vICMS");
-  ICMS.modBCST = Cod<TdfeDeterminacaoBaseIcmsST>(L, "modBCST");
-  ICMS.pMVAST = Cur(L, tcDe2, "pMVAST");
-  ICMS.pRedBCST = Cur(L, tcDe2, "pRedBCST");
-  ICMS.vBCST = Cur(L, tcDe2, "vBCST");
-  ICMS.pICMSST = Cur(L, tcDe2, "pICMSST");
-  ICMS.vICMSST = Cur(L, tcDe2, "vICMSST");
-  ICMS.UFST = Str(L, "UFST");
-  ICMS.pBCOp = Cur(L, tcDe2, "pBCOp");
-  ICMS.vBCSTRet = Cur(L, tcDe2, "vBCSTRet");
-  ICMS.vICMSSTRet = Cur(L, tcDe2, "vICMSSTRet");
-  ICMS.vICMSDeson = Cur(L, tcDe2, "vICMSDeson");
-  ICMS.motDesICMS = Cod<TdfeMotivoDesoneracaoICMS>(L, "motDesICMS");
-  ICMS.pCredSN = Cur(L, tcDe2, "pCredSN");
-  ICMS.vCredICMSSN = Cur(L, tcDe2, "vCredICMSSN");
-  ICMS.vBCSTDest = Cur(L, tcDe2, "vBCSTDest");
-  ICMS.vICMSSTDest = Cur(L, tcDe2, "vICMSSTDest");
+  std::array<std::string_view, kICMS.size()> c;
+  L.rConteudos(FCampos->ICMS, c);
+  ICMS.orig = CodDe<TdfeOrigemMercadoria>(c[kICMS("orig")]);
+  ICMS.CST = CodDe<TdfeCSTIcms>(c[kICMS("CST")]);
+  ICMS.CSOSN = CodNumericoDe<TdfeCSOSNIcms>(tcInt, c[kICMS("CSOSN")]);
+  ICMS.modBC = CodDe<TdfeDeterminacaoBaseIcms>(c[kICMS("modBC")]);
+  ICMS.pRedBC = CurDe(c[kICMS("pRedBC")]);
+  ICMS.vBC = CurDe(c[kICMS("vBC")]);
+  ICMS.pICMS = CurDe(c[kICMS("pICMS")]);
+  ICMS.vICMSOp = CurDe(c[kICMS("vICMSOp")]);
+  ICMS.pDif = CurDe(c[kICMS("pDif")]);
+  ICMS.vICMSDif = CurDe(c[kICMS("vICMSDif")]);
+  ICMS.vICMS = CurDe(c[kICMS("vICMS")]);
+  ICMS.modBCST = CodDe<TdfeDeterminacaoBaseIcmsST>(c[kICMS("modBCST")]);
+  ICMS.pMVAST = CurDe(c[kICMS("pMVAST")]);
+  ICMS.pRedBCST = CurDe(c[kICMS("pRedBCST")]);
+  ICMS.vBCST = CurDe(c[kICMS("vBCST")]);
+  ICMS.pICMSST = CurDe(c[kICMS("pICMSST")]);
+  ICMS.vICMSST = CurDe(c[kICMS("vICMSST")]);
+  ICMS.UFST = StrDe(c[kICMS("UFST")]);
+  ICMS.pBCOp = CurDe(c[kICMS("pBCOp")]);
+  ICMS.vBCSTRet = CurDe(c[kICMS("vBCSTRet")]);
+  ICMS.vICMSSTRet = CurDe(c[kICMS("vICMSSTRet")]);
+  ICMS.vICMSDeson = CurDe(c[kICMS("vICMSDeson")]);
+  ICMS.motDesICMS = CodDe<TdfeMotivoDesoneracaoICMS>(c[kICMS("motDesICMS")]);
+  ICMS.pCredSN = CurDe(c[kICMS("pCredSN")]);
+  ICMS.vCredICMSSN = CurDe(c[kICMS("vCredICMSSN")]);
+  ICMS.vBCSTDest = CurDe(c[kICMS("vBCSTDest")]);
+  ICMS.vICMSSTDest = CurDe(c[kICMS("vICMSSTDest")]);
 
   // The CST alone does not tell the groups apart: a 10 or 90 with a UF of
   // substitution is a shared operation (ICMSPart), a 41 with retained or

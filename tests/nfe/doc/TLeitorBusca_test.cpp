@@ -136,6 +136,14 @@ class Gerador {
 TEST(TLeitorBusca, ManyReadsOfOneTextFollowThePlainRules) {
   Gerador g(20240611);
   int comparados = 0;
+  // Field lists read in one pass, kept across documents as an invoice
+  // reader keeps them: names that the index files (some the same name in
+  // another case) and every name of the generator.
+  static constexpr std::string_view kIndexaveis[] = {"a", "A", "ab", "aB", "det", "Det", "DET", "ICMS",
+                                                     "icms", "ICMS00", "x", "ns", "v", "V", "zz"};
+  std::vector<std::string_view> todos(std::begin(kNomes), std::end(kNomes));
+  TLeitor::Campos listas[] = {TLeitor::Campos(kIndexaveis), TLeitor::Campos(todos)};
+  std::vector<std::string_view> conteudos;
   for (int doc = 0; doc < 300; ++doc) {
     std::string texto;
     for (int i = 1 + g.Ate(12); i > 0; --i) texto += g.Texto();
@@ -161,6 +169,15 @@ TEST(TLeitorBusca, ManyReadsOfOneTextFollowThePlainRules) {
         ASSERT_EQ(l.rExtrai(n, ini, fim, item), m.Extrai(n, ini, fim, item))
             << "doc " << doc << " op " << op << " rExtrai(" << n << ", '" << ini << "', '" << fim
             << "', " << item << ")";
+      } else if (k < 45) {
+        const size_t qual = static_cast<size_t>(g.Ate(2));
+        const std::vector<std::string_view> nomes =
+            qual == 0 ? std::vector<std::string_view>(std::begin(kIndexaveis), std::end(kIndexaveis)) : todos;
+        conteudos.assign(nomes.size(), "?");
+        l.rConteudos(listas[qual], conteudos);
+        for (size_t i = 0; i < nomes.size(); ++i)
+          ASSERT_EQ(conteudos[i], m.Campo(nomes[i], ""))
+              << "doc " << doc << " op " << op << " rConteudos: '" << nomes[i] << "'";
       } else if (k < 95) {
         const std::string tag = g.Nome();
         const std::string parada = g.Ate(4) == 0 ? g.Nome() : "";
