@@ -994,6 +994,25 @@ void TLeitor::Preparar(Campos& Lista, Busca& b) const {
   }
 }
 
+size_t TLeitor::PrimeiraNaOrdem(Busca& b, size_t de) {
+  const uint64_t* const o = b.ordem;
+  const size_t n = b.nOrdem;
+  auto antes = [de](uint64_t a) { return (static_cast<uint32_t>(a) >> 3) < de; };
+  // Groups are mostly read forward, a few dozen marks past the last one:
+  // step from there, with a branch the processor predicts, and search by
+  // halves only for a long jump or a step back.
+  size_t k = std::min(b.cursorOrdem, n);
+  if (k > 0 && !antes(o[k - 1])) {
+    k = static_cast<size_t>(std::partition_point(o, o + k, antes) - o);
+  } else {
+    const size_t limite = std::min(n, k + 64);
+    while (k < limite && antes(o[k])) ++k;
+    if (k == limite) k = static_cast<size_t>(std::partition_point(o + k, o + n, antes) - o);
+  }
+  b.cursorOrdem = k;
+  return k;
+}
+
 void TLeitor::rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) const {
   const size_t n = Lista.FNomes.size();
   if (Conteudos.size() != n)
@@ -1013,9 +1032,7 @@ void TLeitor::rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) c
   std::fill_n(fecha.begin(), n, npos);
   const size_t ini = FGrupo.off, ate = FGrupo.off + FGrupo.len;
   const uint64_t* const o = b->ordem;
-  const uint64_t* m = std::partition_point(o, o + b->nOrdem, [ini](uint64_t a) {
-    return (static_cast<uint32_t>(a) >> 3) < ini;
-  });
+  const uint64_t* m = o + PrimeiraNaOrdem(*b, ini);
   const size_t mascara = Lista.FTabela.size() - 1;
   const unsigned desloca = 64 - Lista.FBits;
   for (; m != o + b->nOrdem; ++m) {

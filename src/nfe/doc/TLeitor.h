@@ -252,6 +252,7 @@ class TLeitor {
     // The marks in text order: name << 32 | marcas entry.
     const uint64_t* ordem = nullptr;
     size_t nOrdem = 0;
+    size_t cursorOrdem = 0;  // where the last walk over ordem began
     // Per name of the index, where its last search began: fields are mostly
     // read in text order, so the next search starts there.
     std::vector<uint32_t> cursores;
@@ -332,6 +333,8 @@ class TLeitor {
   int32_t Resolver(Busca& b, std::string_view nome) const;
   // Makes Lista speak of b's index.
   void Preparar(Campos& Lista, Busca& b) const;
+  // The first mark of b.ordem at or after offset de (b.nOrdem when none).
+  static size_t PrimeiraNaOrdem(Busca& b, size_t de);
   // The marks of name e of b's index from the first at or after de.
   static Consulta Marcas(Busca& b, uint32_t e, size_t de) {
     const NomeIndexado& nm = b.nomes[e];
