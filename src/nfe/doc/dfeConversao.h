@@ -19,9 +19,11 @@
 // A few enumerations convert in one direction only; the other direction does
 // not compile (the trait has no table for it).
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "nfe/doc/dfeTipos.h"
 
@@ -66,6 +68,34 @@ inline bool CodigoIgual(std::string_view a, std::string_view b) noexcept {
   return true;
 }
 
+// A code of up to seven bytes as one word: its bytes, ASCII letters in
+// upper case, and its length in the top byte, so that two codes are equal
+// under CodigoIgual exactly when their words are. Longer codes give
+// kPalavraLonga, which no short code gives.
+inline constexpr uint64_t kPalavraLonga = ~uint64_t{0};
+inline uint64_t PalavraDoCodigo(std::string_view c) noexcept {
+  if (c.size() > 7) return kPalavraLonga;
+  uint64_t w = uint64_t{c.size()} << 56;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    auto x = static_cast<unsigned char>(c[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    w |= uint64_t{x} << (8 * i);
+  }
+  return w;
+}
+
+// The words of E's code -> value rows, made once: a reader looks up the
+// coded fields of every item in tables of up to a few dozen rows.
+template <class E>
+const std::vector<uint64_t>& PalavrasDeCodigo() {
+  static const std::vector<uint64_t> palavras = [] {
+    std::vector<uint64_t> p;
+    for (const auto& l : TabelaDeCodigos<E>::deCodigo) p.push_back(PalavraDoCodigo(l.codigo));
+    return p;
+  }();
+  return palavras;
+}
+
 template <class E>
 constexpr bool BuscaEmLista() {
   if constexpr (requires { TabelaDeCodigos<E>::lista; })
@@ -97,6 +127,19 @@ template <ComDeCodigo E>
 E DeCodigo(std::string_view codigo, bool& ok) {
   const std::span<const LinhaCodigo<E>> linhas = TabelaDeCodigos<E>::deCodigo;
   ok = true;
+  if (codigo.size() <= 7) {
+    const uint64_t w = detail::PalavraDoCodigo(codigo);
+    const std::vector<uint64_t>& palavras = detail::PalavrasDeCodigo<E>();
+    if constexpr (detail::BuscaEmLista<E>()) {
+      for (std::size_t i = 0; i < palavras.size(); ++i)
+        if (palavras[i] == w) return linhas[i].valor;
+    } else {
+      for (std::size_t i = palavras.size(); i-- > 0;)
+        if (palavras[i] == w) return linhas[i].valor;
+    }
+    ok = false;
+    return linhas.front().valor;
+  }
   if constexpr (detail::BuscaEmLista<E>()) {
     for (const LinhaCodigo<E>& l : linhas)
       if (detail::CodigoIgual(l.codigo, codigo)) return l.valor;

@@ -170,6 +170,8 @@ TEST(dfeConversao, LeituraDeCodigos) {
     {"a code that is a prefix does not match",    Le<TdfeFormaPagamento>("0"), fpDinheiro, false},
     {"no trimming: padded code is unknown",       Le<TdfeTipoAmbiente>("2 "),  taProducao, false},
     {"only ASCII letters fold; other bytes kept", Le<TdfeECFModRef>("2\xC3\x9F"), ECFModRefVazio, false},
+    {"a NUL byte is part of the code",            Le<TdfeCstPis>(std::string_view("01\0", 3)), pis01, false},
+    {"seven bytes, one short of a long code",     Le<TdfeVersaoDF>(std::string_view("3.10\0\0\0", 7)), ve200, false},
     {"code 0 is the last row",                    Le<TdfeTipoOperacao>("0"),   toOutros, true},
     {"event by code",                             Le<TdfeTpEvento>("110111"),  teCancelamento, true},
     {"unknown event gives teCCe",                 Le<TdfeTpEvento>("999999"),  teCCe, false},
