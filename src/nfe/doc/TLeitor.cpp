@@ -828,9 +828,23 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
   const std::string_view inicio = Aparar(TagInicio);
   std::string_view fim = Aparar(TagFim);
   if (fim.empty()) fim = inicio;
+  const bool mesmoNome = (inicio.data() == fim.data() && inicio.size() == fim.size()) || inicio == fim;
 
   const Trecho& origem = FNivel[n - 1];
   const std::string_view texto = origem.view();
+
+  // The marks of the name from the level's start, when its text is
+  // indexed. Most groups asked for are optional ones that the text has no
+  // mark of from there on: nothing to cut.
+  Consulta c;
+  bool indexado = false;
+  if (item <= 1 && mesmoNome) {
+    indexado = Indexado(origem, 0, inicio, c);
+    if (indexado && c.m == c.fim) {
+      FNivel[n] = Trecho{};
+      return {};
+    }
+  }
 
   // Skip the earlier items: after each, the text starts past the first
   // closing mark (or, without one, past length(fim) + 2 characters).
@@ -865,8 +879,8 @@ std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::st
   // below are in texto; the cut text is [pos, corte). Then the opening
   // mark: "<tag>", else "<tag " (with attributes), else "<tag:".
   size_t pf, corte, pi;
-  const bool mesmoNome = (inicio.data() == fim.data() && inicio.size() == fim.size()) || inicio == fim;
-  if (Consulta c; mesmoNome && Indexado(origem, pos, inicio, c)) {
+  if (mesmoNome && pular > 0) indexado = Indexado(origem, pos, inicio, c);
+  if (indexado) {
     // Opening and closing marks share the name: one walk over its marks.
     const MarcasDoNome m = MarcasDoGrupo(origem, tam, inicio, c);
     pf = m.fechamento;
