@@ -131,6 +131,28 @@ std::optional<double> ParaDouble(const Decimal& d) {
 std::optional<double> TextoParaDecimal(std::string_view texto) { return ParaDouble(Decompor(texto)); }
 
 Currency TextoParaCurrency(std::string_view texto) {
+  // Nearly every amount of an invoice is digits, a point and up to four
+  // decimals ("12.50"), with at most 15 digits: read those in one pass.
+  // Anything else (blanks, a sign, an exponent) takes the general way.
+  {
+    const char* const p = texto.data();
+    const size_t n = texto.size();
+    size_t i = 0;
+    uint64_t m = 0;  // wraps harmlessly past 19 digits: those go the general way
+    while (i < n && EhDigito(p[i])) m = m * 10 + static_cast<uint64_t>(p[i++] - '0');
+    const size_t inteiros = i;
+    size_t casas = 0;
+    if (inteiros > 0 && i < n && p[i] == '.') {
+      ++i;
+      while (i < n && EhDigito(p[i])) m = m * 10 + static_cast<uint64_t>(p[i++] - '0');
+      casas = i - inteiros - 1;
+    }
+    if (i == n && inteiros > 0 && inteiros + casas <= 15 && casas <= 4) {
+      static constexpr uint64_t kEscala[] = {10000, 1000, 100, 10, 1};
+      if (m < 1'000'000'000'000'000 / kEscala[casas])
+        return Currency::FromRaw(static_cast<int64_t>(m * kEscala[casas]));
+    }
+  }
   const Decimal d = Decompor(texto);
   // At most four decimals and under 10^15 ten-thousandths: the digits are
   // the amount, exactly what rounding the nearest double would give.

@@ -435,7 +435,8 @@ TEST(TCampoValor, MoneyTextsGiveTheRoundedDouble) {
   auto esperado = [](std::string_view t) { return Currency::FromDouble(TextoParaDecimal(t).value_or(0)); };
   for (const char* f : {"0", "-0.00", "1", "12.9", "100.00", "-5.", ".5", "+3.25", "1e3", "12.34565",
                         " 7.5 ", "99999999999.9999", "100000000000", "999999999999999", "1,5", "", "-",
-                        "abc", "0.00005", "-0.00005", "123456789012345678"})
+                        "abc", "0.00005", "-0.00005", "123456789012345678", "5.", "00012.3400", "1.23456",
+                        "999999999999999.9", "1234567890123456789012345", "1.2.3", "1e", "+.5"})
     EXPECT_EQ(TextoParaCurrency(f), esperado(f)) << f;
   std::mt19937_64 rng(11);
   for (int i = 0; i < 100000; ++i) {
