@@ -1,6 +1,7 @@
 #include "nfe/base/Win1252.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -118,6 +119,12 @@ bool IsValidUtf8(std::string_view text) {
       if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
         i += 32;
         continue;
+      }
+      // Straight to the first byte that is not ASCII.
+      if constexpr (std::endian::native == std::endian::little) {
+        size_t j = 0;
+        while ((w[j] & 0x8080808080808080ull) == 0) ++j;
+        i += 8 * j + static_cast<size_t>(std::countr_zero(w[j] & 0x8080808080808080ull)) / 8;
       }
     }
     if (i + 8 <= text.size()) {

@@ -286,7 +286,7 @@ TCampoValor Converte(TdfeTipoCampo tipo, std::string_view tag, std::string_view 
 struct TLeitor::Indice {
   using Nome = NomeIndexado;
   // Per mark: position of the '<' << 3 | its Tipo (see TipoDaMarca).
-  std::vector<uint32_t> marcas;
+  std::unique_ptr<uint32_t[]> marcas;  // nOrdem of them
   std::vector<Nome> nomes;
   std::vector<uint32_t> tabela;  // open addressing: 1 + index in nomes; 0 free
   // Every mark in text order: (index in nomes) << 32 | its marcas entry.
@@ -356,7 +356,7 @@ struct TLeitor::Indice {
       inicio += nm.n;
       nm.n = 0;
     }
-    marcas.resize(total);
+    marcas.reset(new uint32_t[total]);  // every entry is written below
     for (size_t k = 0; k < total; ++k) {
       const uint64_t a = achadas[k];
       Nome& nm = nomes[a >> 32];
@@ -531,7 +531,7 @@ void TLeitor::Indexar(Busca& b, size_t ini, size_t fim) const {
 void TLeitor::Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini, size_t fim) const {
   b.cursores.assign(indice->nomes.size(), 0);
   b.nomes = indice->nomes.data();
-  b.marcas = indice->marcas.data();
+  b.marcas = indice->marcas.get();
   b.ordem = indice->ordem.get();
   b.nOrdem = indice->nOrdem;
   b.bitsResolvidos = kBitsResolvidosMin;
@@ -597,7 +597,7 @@ size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
   };
   size_t melhor = npos;
   auto procurar = [&](const Indice::Nome& nm) {
-    const uint32_t* const lista = ix.marcas.data() + nm.ini;
+    const uint32_t* const lista = ix.marcas.get() + nm.ini;
     uint32_t& cursor = b->cursores[static_cast<size_t>(&nm - ix.nomes.data())];
     cursor = PrimeiraDesde(lista, nm.n, cursor, ini);
     for (uint32_t k = cursor; k < nm.n; ++k) {
