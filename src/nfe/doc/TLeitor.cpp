@@ -985,26 +985,21 @@ void TLeitor::Preparar(Campos& Lista, Busca& b) const {
   if (!Lista.FIndice.owner_before(b.indice) && !b.indice.owner_before(Lista.FIndice)) return;
   const size_t n = Lista.FNomes.size();
   Lista.FIndice = b.indice;
-  Lista.FIndexaveis = true;
-  Lista.FNome.assign(n, -1);
-  Lista.FIgual.resize(n);
-  Lista.FBits = 3;
-  while ((size_t{1} << Lista.FBits) < 2 * n) ++Lista.FBits;
-  Lista.FTabela.assign(size_t{1} << Lista.FBits, 0);
-  const size_t mascara = Lista.FTabela.size() - 1;
+  Lista.FRepetidos.clear();
+  // A text of very many names is read name by name instead.
+  const size_t nomes = b.indice->nomes.size();
+  Lista.FIndexaveis = nomes <= Campos::kMaximoDeNomes;
+  if (!Lista.FIndexaveis) return;
+  Lista.FPosicao.assign(nomes, Campos::kNenhum);
   for (size_t i = 0; i < n; ++i) {
     const int32_t e = Resolver(b, Lista.FNomes[i]);
-    Lista.FIgual[i] = static_cast<uint8_t>(i);
     if (e == kNaoIndexavel) Lista.FIndexaveis = false;
     if (e < 0) continue;
-    Lista.FNome[i] = e;
-    size_t h = (static_cast<uint64_t>(e) * 0x9E3779B97F4A7C15ull) >> (64 - Lista.FBits);
-    while (Lista.FTabela[h] != 0 && (Lista.FTabela[h] >> 32) != static_cast<uint64_t>(e) + 1)
-      h = (h + 1) & mascara;
-    if (Lista.FTabela[h] != 0)  // a name listed twice (maybe in another case)
-      Lista.FIgual[i] = static_cast<uint8_t>(Lista.FTabela[h]);
-    else
-      Lista.FTabela[h] = (static_cast<uint64_t>(e) + 1) << 32 | i;
+    uint8_t& posicao = Lista.FPosicao[static_cast<size_t>(e)];
+    if (posicao == Campos::kNenhum)
+      posicao = static_cast<uint8_t>(i);
+    else  // a name listed twice (maybe in another case)
+      Lista.FRepetidos.emplace_back(static_cast<uint8_t>(i), posicao);
   }
 }
 
@@ -1042,41 +1037,40 @@ void TLeitor::rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) c
   // each name, both lying wholly in the group; here from one walk over the
   // group's marks in text order. Offsets in the buffer.
   std::array<size_t, Campos::kMaximo> abre, fecha;
+  std::array<uint8_t, Campos::kMaximo> achados;  // names with an opening mark
+  size_t nAchados = 0;
   std::fill_n(abre.begin(), n, npos);
   std::fill_n(fecha.begin(), n, npos);
   const size_t ini = FGrupo.off, ate = FGrupo.off + FGrupo.len;
   const uint64_t* const o = b->ordem;
-  const uint64_t* m = o + PrimeiraNaOrdem(*b, ini);
-  const size_t mascara = Lista.FTabela.size() - 1;
-  const unsigned desloca = 64 - Lista.FBits;
-  for (; m != o + b->nOrdem; ++m) {
+  const uint8_t* const posicao = Lista.FPosicao.data();
+  for (const uint64_t* m = o + PrimeiraNaOrdem(*b, ini); m != o + b->nOrdem; ++m) {
     const uint64_t a = *m;
     const size_t pos = static_cast<uint32_t>(a) >> 3;
     if (pos >= ate) break;
-    const uint64_t chave = (a >> 32) + 1;
-    size_t h = ((a >> 32) * 0x9E3779B97F4A7C15ull) >> desloca;
-    uint64_t e;
-    while ((e = Lista.FTabela[h]) != 0 && (e >> 32) != chave) h = (h + 1) & mascara;
-    if (e == 0) continue;  // a mark of a name not asked for
-    const size_t i = static_cast<uint32_t>(e);
+    const size_t i = posicao[a >> 32];
+    if (i == Campos::kNenhum) continue;  // a mark of a name not asked for
     const size_t len = Lista.FNomes[i].size();
     const uint32_t tipo = static_cast<uint32_t>(a) & 7;
     if (tipo == 0) {
-      if (abre[i] == npos && pos + len + 2 <= ate) abre[i] = pos;
+      if (abre[i] == npos && pos + len + 2 <= ate) {
+        abre[i] = pos;
+        achados[nAchados++] = static_cast<uint8_t>(i);
+      }
     } else if (tipo == kFecho) {
       if (fecha[i] == npos && pos + len + 3 <= ate) fecha[i] = pos;
     }
   }
+  std::fill(Conteudos.begin(), Conteudos.end(), std::string_view());
   const std::string_view grupo = FGrupo.view();
-  for (size_t i = 0; i < n; ++i) {
-    const size_t k = Lista.FIgual[i];
-    Conteudos[i] = {};
-    if (Lista.FNome[k] < 0 || abre[k] == npos) continue;
+  for (size_t k = 0; k < nAchados; ++k) {
+    const size_t i = achados[k];
     // The content ends at the first closing mark of the group; one that
     // stands before the field's start leaves it empty.
-    const size_t p = abre[k] - ini + Lista.FNomes[i].size() + 2;
-    if (fecha[k] != npos && fecha[k] - ini > p) Conteudos[i] = Aparar(grupo.substr(p, fecha[k] - ini - p));
+    const size_t p = abre[i] - ini + Lista.FNomes[i].size() + 2;
+    if (fecha[i] != npos && fecha[i] - ini > p) Conteudos[i] = Aparar(grupo.substr(p, fecha[i] - ini - p));
   }
+  for (const auto& [i, primeiro] : Lista.FRepetidos) Conteudos[i] = Conteudos[primeiro];
 }
 
 std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) const {

@@ -42,6 +42,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nfe/base/Currency.h"
@@ -164,14 +165,17 @@ class TLeitor {
 
    private:
     friend class TLeitor;
-    std::vector<std::string> FNomes;     // trimmed
-    std::weak_ptr<const Indice> FIndice; // the index the rest speaks of
-    bool FIndexaveis = false;            // every name can be looked up in it
-    std::vector<int32_t> FNome;          // per name: its name there, or -1
-    std::vector<uint8_t> FIgual;         // per name: the first one of the same name
-    // Open addressing: (name there + 1) << 32 | position in FNomes; 0 free.
-    std::vector<uint64_t> FTabela;
-    unsigned FBits = 0;
+    // Indexes of texts with more names than this are read name by name.
+    static constexpr size_t kMaximoDeNomes = size_t{1} << 16;
+    static constexpr uint8_t kNenhum = 0xFF;
+    std::vector<std::string> FNomes;      // trimmed
+    std::weak_ptr<const Indice> FIndice;  // the index the rest speaks of
+    bool FIndexaveis = false;             // every name can be looked up in it
+    // Per name of the index: the position in FNomes of the first name
+    // listed that is it, or kNenhum.
+    std::vector<uint8_t> FPosicao;
+    // Names listed again after the first of the same name: (position, first).
+    std::vector<std::pair<uint8_t, uint8_t>> FRepetidos;
   };
 
   // Conteudos[i] := rConteudo(name i of Lista) for every name of the list,

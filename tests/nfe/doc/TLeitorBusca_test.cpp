@@ -302,6 +302,27 @@ TEST(TLeitorBusca, LongNamesManyNamesAndANameRunningToTheEnd) {
   }
 }
 
+TEST(TLeitorBusca, FieldListsOverATextOfVeryManyNames) {
+  // More distinct names than a field list follows in one pass: the list
+  // is read name by name, with the same results.
+  std::string texto = "<g>";
+  for (int i = 0; i < 70000; ++i) texto += "<n" + std::to_string(i) + ">" + std::to_string(i % 7) + "</n" + std::to_string(i) + ">";
+  texto += "<a>A</a><a>B</a></g>";
+  TLeitor l;
+  l.SetArquivo(texto);
+  l.IndexarArquivo();
+  ASSERT_FALSE(l.rExtrai(1, "g").empty());
+  static constexpr std::string_view kNomesLista[] = {"n5", "a", "n69999", "zz", "N12"};
+  TLeitor::Campos lista(kNomesLista);
+  std::array<std::string_view, std::size(kNomesLista)> c;
+  l.rConteudos(lista, c);
+  for (size_t i = 0; i < c.size(); ++i) EXPECT_EQ(c[i], l.rConteudo(kNomesLista[i])) << kNomesLista[i];
+  EXPECT_EQ(c[1], "A");
+  EXPECT_EQ(c[4], "5");
+  std::array<std::string_view, 2> pouco;
+  EXPECT_THROW(l.rConteudos(lista, pouco), std::invalid_argument);
+}
+
 TEST(TLeitorBusca, GroupsOfALargeDocumentAfterManyItems) {
   // Item walks and fields far into a long text, where lookups go through
   // the index: the last items, absent groups and a field after a stop tag.
