@@ -1,10 +1,12 @@
 // The items of an NF-e (det): products, their specific groups and taxes.
 #include <array>
+#include <charconv>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,16 +27,27 @@ namespace {
 // occurrence of agulha that neither side had; nullopt when another CR LF is
 // too near to tell from the two sides alone.
 std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::string_view agulha) {
+  // The windows are a dozen bytes: a plain loop beats a search's set-up.
+  auto temCRLF = [](std::string_view w) {
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+      if (w[i] == '\r' && w[i + 1] == '\n') return true;
+    return false;
+  };
   const std::size_t l = agulha.size() - 1;
   const std::size_t ini = q > l ? q - l : 0;
   // One more byte on each side catches a CR LF that straddles a window.
   const std::size_t antes = ini > 0 ? ini - 1 : 0;
-  if (AcharTexto(area.substr(antes, q - antes), "\r\n") != std::string_view::npos ||
-      AcharTexto(area.substr(q + 2, l + 1), "\r\n") != std::string_view::npos)
-    return std::nullopt;
+  if (temCRLF(area.substr(antes, q - antes)) || temCRLF(area.substr(q + 2, l + 1))) return std::nullopt;
   // An occurrence that starts on the left (at s) and ends on the right.
   const std::string_view esquerda = area.substr(ini, q - ini);
   const std::string_view direita = area.substr(q + 2, l);
+  if (esquerda.empty() || direita.empty()) return false;
+  // Such an occurrence holds the last byte on the left and the first on the
+  // right side by side; mostly no two bytes of the needle are those.
+  bool par = false;
+  for (std::size_t j = 0; j + 1 < agulha.size() && !par; ++j)
+    par = agulha[j] == esquerda.back() && agulha[j + 1] == direita.front();
+  if (!par) return false;
   for (std::size_t s = 0; s < esquerda.size(); ++s) {
     const std::size_t n = esquerda.size() - s;  // of the needle on the left
     if (agulha.size() > n && agulha.size() - n <= direita.size() &&
@@ -186,10 +199,17 @@ void TNFeR::LerUmItem(TLeitor& LeitorItem, const TLeitor& Origem, std::string_vi
   numero.remove_prefix(numero.empty() ? 0 : 1);
   const std::size_t aspas = numero.find(FAspas);
   numero = aspas == std::string_view::npos ? std::string_view() : numero.substr(0, aspas);
-  const int nItem = TCampoValor::Texto(std::string(numero)).AsInteger();
+  const std::optional<int32_t> lido = TextoParaInteiro(numero);
+  // Not a number: the conversion error names the text.
+  const int nItem = lido ? *lido : TCampoValor::Texto(std::string(numero)).AsInteger();
 
-  const std::string abertura = std::string("det nItem=") + FAspas + std::to_string(nItem) + FAspas;
-  LeitorItem.rExtrai(1, abertura, "det");
+  // det nItem="<nItem>", with the document's quotes.
+  char abertura[32] = "det nItem=";
+  char* fim = abertura + std::strlen(abertura);
+  *fim++ = FAspas;
+  fim = std::to_chars(fim, abertura + sizeof abertura - 1, nItem).ptr;
+  *fim++ = FAspas;
+  LeitorItem.rExtrai(1, std::string_view(abertura, static_cast<std::size_t>(fim - abertura)), "det");
 
   TDetCollectionItem& Det = NFe.Det.Add();
   Det.Prod.nItem = NFe.Det.Count();  // position in the document, not the attribute
