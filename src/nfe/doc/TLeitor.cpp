@@ -1015,6 +1015,8 @@ size_t TLeitor::PrimeiraNaOrdem(Busca& b, size_t de) {
     k = static_cast<size_t>(std::partition_point(o, o + k, antes) - o);
   } else {
     const size_t limite = std::min(n, k + 64);
+    // Sorted: when the eighth mark on lies before de, so do the seven before it.
+    while (k + 8 <= limite && antes(o[k + 7])) k += 8;
     while (k < limite && antes(o[k])) ++k;
     if (k == limite) k = static_cast<size_t>(std::partition_point(o + k, o + n, antes) - o);
   }

@@ -84,17 +84,49 @@ inline uint64_t PalavraDoCodigo(std::string_view c) noexcept {
   return w;
 }
 
-// The words of E's code -> value rows, made once: a reader looks up the
-// coded fields of every item in tables of up to a few dozen rows.
 template <class E>
-const std::vector<uint64_t>& PalavrasDeCodigo() {
-  static const std::vector<uint64_t> palavras = [] {
-    std::vector<uint64_t> p;
-    for (const auto& l : TabelaDeCodigos<E>::deCodigo) p.push_back(PalavraDoCodigo(l.codigo));
-    return p;
-  }();
-  return palavras;
-}
+constexpr bool BuscaEmLista();
+
+// E's code -> value rows of short codes, made once into a small hash table
+// of their words: a reader looks up the coded fields of every item. For
+// each word, the row a search of the table finds first (the last row, or
+// the first for a list).
+template <class E>
+struct PalavrasDeCodigo {
+  std::vector<uint64_t> chaves;  // word | kUsada; 0: free
+  std::vector<uint16_t> linhas;
+  unsigned bits = 4;
+  static constexpr uint64_t kUsada = uint64_t{1} << 63;  // no word has it
+
+  PalavrasDeCodigo() {
+    const auto& rows = TabelaDeCodigos<E>::deCodigo;
+    while ((std::size_t{1} << bits) < 2 * rows.size()) ++bits;
+    chaves.assign(std::size_t{1} << bits, 0);
+    linhas.assign(chaves.size(), 0);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const std::size_t i = BuscaEmLista<E>() ? k : rows.size() - 1 - k;
+      const uint64_t w = PalavraDoCodigo(rows[i].codigo);
+      if (w == kPalavraLonga) continue;
+      std::size_t h = Posicao(w);
+      while (chaves[h] != 0 && chaves[h] != (w | kUsada)) h = (h + 1) & (chaves.size() - 1);
+      if (chaves[h] != 0) continue;  // an earlier row of the search has it
+      chaves[h] = w | kUsada;
+      linhas[h] = static_cast<uint16_t>(i);
+    }
+  }
+  std::size_t Posicao(uint64_t w) const { return (w * 0x9E3779B97F4A7C15ull) >> (64 - bits); }
+  // The row of a word, or -1.
+  int Linha(uint64_t w) const {
+    for (std::size_t h = Posicao(w);; h = (h + 1) & (chaves.size() - 1)) {
+      if (chaves[h] == (w | kUsada)) return linhas[h];
+      if (chaves[h] == 0) return -1;
+    }
+  }
+  static const PalavrasDeCodigo& Da() {
+    static const PalavrasDeCodigo tabela;
+    return tabela;
+  }
+};
 
 template <class E>
 constexpr bool BuscaEmLista() {
@@ -128,15 +160,8 @@ E DeCodigo(std::string_view codigo, bool& ok) {
   const std::span<const LinhaCodigo<E>> linhas = TabelaDeCodigos<E>::deCodigo;
   ok = true;
   if (codigo.size() <= 7) {
-    const uint64_t w = detail::PalavraDoCodigo(codigo);
-    const std::vector<uint64_t>& palavras = detail::PalavrasDeCodigo<E>();
-    if constexpr (detail::BuscaEmLista<E>()) {
-      for (std::size_t i = 0; i < palavras.size(); ++i)
-        if (palavras[i] == w) return linhas[i].valor;
-    } else {
-      for (std::size_t i = palavras.size(); i-- > 0;)
-        if (palavras[i] == w) return linhas[i].valor;
-    }
+    const int i = detail::PalavrasDeCodigo<E>::Da().Linha(detail::PalavraDoCodigo(codigo));
+    if (i >= 0) return linhas[static_cast<std::size_t>(i)].valor;
     ok = false;
     return linhas.front().valor;
   }
