@@ -564,7 +564,7 @@ std::shared_ptr<const std::string> TLeitor::DonoDe(const std::string* buf) const
 }
 
 void TLeitor::Adotar(std::shared_ptr<const std::string> buf) {
-  if (!DonoDe(buf.get())) FDonos.push_back(std::move(buf));
+  if (buf && !DonoDe(buf.get())) FDonos.push_back(std::move(buf));
   auto usado = [this](const std::string* b) {
     if (FArquivo.buf == b || FGrupo.buf == b) return true;
     for (size_t i = 0; i < kNiveis; ++i)
@@ -610,7 +610,13 @@ size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
     }
   };
   if (nomeInteiro) {
-    if (const Indice::Nome* nm = ix.Resolver(s, nome)) procurar(*nm);
+    // A name after "</" is looked up as it is (Resolver takes "/x" for the
+    // closing mark of x).
+    if (nome.empty() || nome.front() != '/') {
+      if (const int32_t e = Lembrado(*b, nome); e >= 0) procurar(ix.nomes[static_cast<size_t>(e)]);
+    } else if (const Indice::Nome* nm = ix.Resolver(s, nome)) {
+      procurar(*nm);
+    }
   } else {
     // Texto ends inside a name: every name that starts so.
     for (const Indice::Nome& nm : ix.nomes)
@@ -717,7 +723,9 @@ void TLeitor::SetArquivo(const TLeitor& Origem, std::string_view Parte) {
   const size_t off = OffsetEm(Origem.Arquivo(), Parte);
   const std::string* buf = Origem.FArquivo.buf;
   FArquivo = Trecho{buf, Origem.FArquivo.off + off, Parte.size()};
-  Adotar(Origem.DonoDe(buf));
+  // Piece after piece of one text: the text is ours already (no need to
+  // touch its owner's count).
+  Adotar(DonoDe(buf) ? nullptr : Origem.DonoDe(buf));
   // Share the origin's index of that text unless we have it already.
   if (const Busca* b = Origem.IndiceDe(FArquivo); b && !IndiceDe(FArquivo))
     Adotar(EntradaDe(buf), b->indice, b->ini, b->fim);

@@ -280,8 +280,16 @@ class TLeitor {
   bool Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const {
     Busca* b = IndiceDe(t);
     if (!b) return false;
-    // Readers ask for the same few dozen names over and over, mostly passing
-    // the same literal: remember what each (pointer, text) resolved to.
+    const int32_t e = Lembrado(*b, nome);
+    if (e == kNaoIndexavel) return false;
+    c = e < 0 ? Consulta{} : Marcas(*b, static_cast<uint32_t>(e), t.off + de);
+    return true;
+  }
+  // Resolver(b, nome), remembered: readers ask for the same few dozen names
+  // over and over, mostly passing the same literal, so what each (pointer,
+  // text) resolved to is kept.
+  int32_t Lembrado(Busca& bb, std::string_view nome) const {
+    Busca* const b = &bb;
     int32_t e;
     if (nome.size() <= sizeof(Resolvido::texto)) {
       // Two ways per set: the names of an item outnumber what a one-way
@@ -308,9 +316,7 @@ class TLeitor {
     } else {
       e = Resolver(*b, nome);
     }
-    if (e == kNaoIndexavel) return false;
-    c = e < 0 ? Consulta{} : Marcas(*b, static_cast<uint32_t>(e), t.off + de);
-    return true;
+    return e;
   }
   // A text of up to 16 bytes as two words that hold every byte of it: its
   // first and last eight (or four) bytes, which may overlap.
@@ -325,9 +331,14 @@ class TLeitor {
       std::memcpy(&y, s.data() + n - 4, 4);
       w[0] = x;
       w[1] = y;
+    } else if (n > 0) {
+      // Bytes 0, n / 2 and n - 1 are every byte of a text of one to three.
+      w[0] = uint64_t{static_cast<unsigned char>(s[0])} |
+             uint64_t{static_cast<unsigned char>(s[n / 2])} << 8 |
+             uint64_t{static_cast<unsigned char>(s[n - 1])} << 16;
+      w[1] = 0;
     } else {
       w[0] = w[1] = 0;
-      for (size_t k = 0; k < n; ++k) w[0] |= uint64_t{static_cast<unsigned char>(s[k])} << (8 * k);
     }
   }
   static bool Igual(const Resolvido& r, std::string_view nome, const uint64_t (&w)[2]) {
@@ -413,8 +424,11 @@ class TLeitor {
   // The cache entry whose index covers t; nullptr while it is cheaper to
   // scan.
   Busca* IndiceDe(const Trecho& t) const {
-    for (Busca& b : FBuscas)
-      if (b.buf == t.buf && b.indice && t.off >= b.ini && t.off + t.len <= b.fim) return &b;
+    auto cobre = [&t](const Busca& b) {
+      return b.buf == t.buf && b.indice && t.off >= b.ini && t.off + t.len <= b.fim;
+    };
+    if (cobre(FBuscas[0])) return &FBuscas[0];
+    if (cobre(FBuscas[1])) return &FBuscas[1];
     return nullptr;
   }
   // The cache entry of buf, made the most recent (created when missing).
@@ -427,8 +441,8 @@ class TLeitor {
   void Varrido(const Trecho& t, size_t bytes) const;
   // A buffer of this reader's as its owner pointer.
   std::shared_ptr<const std::string> DonoDe(const std::string* buf) const;
-  // Makes buf one of this reader's buffers and drops the buffers no piece
-  // points into any more.
+  // Makes buf (when not null) one of this reader's buffers and drops the
+  // buffers no piece points into any more.
   void Adotar(std::shared_ptr<const std::string> buf);
 
   // Every buffer some piece below points into; pieces themselves hold plain
