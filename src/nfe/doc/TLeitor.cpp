@@ -327,7 +327,7 @@ struct TLeitor::Indice {
     // Blocks of 64 bytes while a block and the sixteen bytes after each of
     // its marks lie in the text.
     for (; !parou && p + 80 <= n; p += 64) {
-      if (capacidade - total < 64) crescer();
+      while (capacidade - total < 64) crescer();  // a block holds 64 marks at most
       uint64_t* saida = achadas.get() + total;
       parou = ArquivarBloco(b, n, p, vistos, saida);
       total = static_cast<size_t>(saida - achadas.get());
@@ -404,7 +404,7 @@ struct TLeitor::Indice {
   // saida. The marks are independent of each other, so the processor
   // overlaps their work. True when one of them turned out to be no mark,
   // which is then the last '<' of the text (see solto).
-  bool ArquivarBloco(const char* b, size_t n, size_t base, Vistos& vistos, uint64_t*& saida) {
+  [[gnu::noinline]] bool ArquivarBloco(const char* b, size_t n, size_t base, Vistos& vistos, uint64_t*& saida) {
     // Bytes 15 - k to 30 - k: a mask that keeps bytes 0..k of a window.
     static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -426,15 +426,10 @@ struct TLeitor::Indice {
           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, maior), _mm_cmpeq_epi8(v, espaco)),
                        _mm_or_si128(_mm_cmpeq_epi8(v, doisPontos), _mm_cmpeq_epi8(v, menor)))));
       if (mf == 0) {  // a long name
-        const size_t i = FimDoNome(b, q + 17, n);
-        if (i == n) {
-          solto = q;
+        if (!ArquivarLonga(b, n, q, out)) {
           saida = out;
           return true;
         }
-        uint32_t tipo;
-        const uint64_t nome = Registrar(b, q, i, tipo);
-        *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
         continue;
       }
       const unsigned k = static_cast<unsigned>(__builtin_ctz(mf));
@@ -451,18 +446,42 @@ struct TLeitor::Indice {
       if (vistos.chaves[h].lo == lo && vistos.chaves[h].hi == hi) {
         valor = vistos.valores[h];
       } else {
-        uint32_t tipo;
-        valor = uint64_t{Registrar(b, q, q + 1 + k, tipo)} << 32 | tipo;
-        if (vistos.livres > 0) {  // else a text of many names: no more room
-          --vistos.livres;
-          vistos.chaves[h] = {lo, hi};
-          vistos.valores[h] = valor;
-        }
+        valor = Visto(b, q, q + 1 + k, vistos, h, lo, hi);
       }
       *out++ = valor | static_cast<uint32_t>(q) << 3;
     }
     saida = out;
     return false;
+  }
+
+  // The slow ways of ArquivarBloco, kept out of its loop so that the loop's
+  // state stays in registers.
+  // A mark whose name outruns its sixteen bytes, at b[q]: filed at out,
+  // or false when its name runs to the end (no mark: solto).
+  [[gnu::noinline]] bool ArquivarLonga(const char* b, size_t n, size_t q, uint64_t*& out) {
+    const size_t i = FimDoNome(b, q + 17, n);
+    if (i == n) {
+      solto = q;
+      return false;
+    }
+    uint32_t tipo;
+    const uint64_t nome = Registrar(b, q, i, tipo);
+    *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
+    return true;
+  }
+  // A mark not seen before (name ending at b[i]), its key (lo, hi) missing
+  // from slot h of vistos: its name << 32 | kind, remembered while there
+  // is room.
+  [[gnu::noinline]] uint64_t Visto(const char* b, size_t q, size_t i, Vistos& vistos, size_t h,
+                                   uint64_t lo, uint64_t hi) {
+    uint32_t tipo;
+    const uint64_t valor = uint64_t{Registrar(b, q, i, tipo)} << 32 | tipo;
+    if (vistos.livres > 0) {  // else a text of many names: no more room
+      --vistos.livres;
+      vistos.chaves[h] = {lo, hi};
+      vistos.valores[h] = valor;
+    }
+    return valor;
   }
 #endif
 

@@ -249,7 +249,17 @@ TEST(TLeitorBusca, PiecesOfAnIndexedDocumentReadLikeTheirOwnText) {
 }
 
 TEST(TLeitorBusca, TextsDenserInMarksThanInvoices) {
-  // Every byte a mark: the index outgrows its first estimate.
+  // Every byte a mark: the index outgrows its first estimate, in texts short
+  // and long.
+  for (size_t n : {size_t{81}, size_t{100}, size_t{300}, size_t{1000}}) {
+    const std::string t = std::string(n, '<') + "<a>1</a>";
+    TLeitor l;
+    l.SetArquivo(t);
+    l.IndexarArquivo();
+    l.SetGrupoArquivo();
+    EXPECT_EQ(l.rCampo(tcStr, "a").AsString(), "1") << n;
+    EXPECT_EQ(l.AcharNoArquivo("<a>"), n) << n;
+  }
   std::string t(5000, '<');
   t += "<a>1</a><b x=\"2\">3</b>";
   TLeitor l;
