@@ -770,6 +770,14 @@ void TLeitor::SetGrupo(std::string texto) {
 
 void TLeitor::SetGrupoArquivo() { FGrupo = FArquivo; }
 
+void TLeitor::SetNivelArquivo(int nivel) {
+  if (nivel < 1) ErroIndice(nivel - 1);
+  if (nivel >= kNiveis) ErroIndice(nivel);
+  FNivel[0] = FArquivo;
+  FNivel[static_cast<size_t>(nivel)] = FArquivo;
+  FGrupo = FArquivo;
+}
+
 std::string_view TLeitor::Nivel(int nivel) const {
   if (nivel < 0 || nivel >= kNiveis) ErroIndice(nivel);
   return FNivel[static_cast<size_t>(nivel)].view();

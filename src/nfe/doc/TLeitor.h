@@ -97,6 +97,10 @@ class TLeitor {
   void SetGrupo(std::string texto);
   // Grupo := Arquivo, without copying the document.
   void SetGrupoArquivo();
+  // Level nivel (1..9) and Grupo := Arquivo, as rExtrai leaves them when the
+  // group it cuts is the whole document (a caller that knows so spares the
+  // search). std::out_of_range outside 1..9, nothing changed.
+  void SetNivelArquivo(int nivel);
 
   // The text held at a level (0..9); std::out_of_range outside.
   std::string_view Nivel(int nivel) const;

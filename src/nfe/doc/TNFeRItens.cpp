@@ -209,7 +209,13 @@ void TNFeR::LerUmItem(TLeitor& LeitorItem, const TLeitor& Origem, std::string_vi
   *fim++ = FAspas;
   fim = std::to_chars(fim, abertura + sizeof abertura - 1, nItem).ptr;
   *fim++ = FAspas;
-  LeitorItem.rExtrai(1, std::string_view(abertura, static_cast<std::size_t>(fim - abertura)), "det");
+  const std::string_view grupo(abertura, static_cast<std::size_t>(fim - abertura));
+  // The item itself opens with that mark, ended by '>', and closes at its
+  // first "</det>": cutting the group gives the whole item.
+  if (item.size() > grupo.size() + 1 && item.substr(1).starts_with(grupo) && item[grupo.size() + 1] == '>')
+    LeitorItem.SetNivelArquivo(1);
+  else
+    LeitorItem.rExtrai(1, grupo, "det");
 
   TDetCollectionItem& Det = NFe.Det.Add();
   Det.Prod.nItem = NFe.Det.Count();  // position in the document, not the attribute

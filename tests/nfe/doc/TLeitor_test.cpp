@@ -76,6 +76,24 @@ TEST(TLeitorExtrai, EachLevelIsCutFromTheLevelAbove) {
   EXPECT_EQ(l.rExtrai(2, "c"), "");
 }
 
+TEST(TLeitorExtrai, WholeDocumentAsALevelIsWhatCuttingItGives) {
+  // An item cut from a list: its own opening mark and its first closing
+  // mark bound it, so SetNivelArquivo leaves what rExtrai leaves.
+  const std::string item = "<det nItem=\"7\"><prod><c>1</c></prod></det>";
+  TLeitor cortado, inteiro;
+  cortado.SetArquivo(item);
+  inteiro.SetArquivo(item);
+  ASSERT_EQ(cortado.rExtrai(1, "det nItem=\"7\"", "det"), item);
+  inteiro.SetNivelArquivo(1);
+  EXPECT_EQ(inteiro.Grupo(), cortado.Grupo());
+  EXPECT_EQ(inteiro.Nivel(1), cortado.Nivel(1));
+  EXPECT_EQ(inteiro.rExtrai(2, "prod"), cortado.rExtrai(2, "prod"));
+  EXPECT_EQ(inteiro.rCampo(tcStr, "c").AsString(), "1");
+  EXPECT_THROW(inteiro.SetNivelArquivo(0), std::out_of_range);
+  EXPECT_THROW(inteiro.SetNivelArquivo(10), std::out_of_range);
+  EXPECT_EQ(inteiro.Grupo(), "<prod><c>1</c></prod>");
+}
+
 TEST(TLeitorExtrai, LevelOutsideOneToNineRaisesIndexErrorAndChangesNothing) {
   TLeitor l;
   l.SetArquivo("<a>1</a>");

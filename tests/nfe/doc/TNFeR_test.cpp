@@ -217,6 +217,10 @@ TEST(TNFeR, ItemLoopEdgeCases) {
        "P", "an item cut short is not read"},
       {Nota("3.10", "<det nItem=\"01\"><prod><cProd>A</cProd></prod></det><total/>"), 1, "",
        "nItem with a leading zero: the item counts, its group is not found"},
+      {Nota("3.10", "<det nItem=\"1\" x=\"y\"><prod><xProd>Q</xProd></prod></det><total/>"), 1, "Q",
+       "more attributes after nItem: the group is found by its mark"},
+      {Nota("3.10", "<det nItem=\"1\"/><det nItem=\"2\"><prod><xProd>Q</xProd></prod></det><total/>"),
+       1, "", "a det closed at once: the item runs to the next </det>, its group is not found"},
   };
   for (const Case& c : cases) {
     TNFe nfe;
