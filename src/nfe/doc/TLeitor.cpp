@@ -373,19 +373,60 @@ struct TLeitor::Indice {
   // names. A slot with both words zero is free: a key always holds the
   // non-zero ending byte.
   struct Vistos {
-    struct Chave {
-      uint64_t lo = 0, hi = 0;
+    struct Chave {  // no initializers: only the slots in use are cleared
+      uint64_t lo, hi;
     };
-    // Up to 512 slots, at most half of them used; small texts (a summary,
-    // an event) get fewer.
+    // At most half the slots are used; they start few (a summary or an
+    // event shows a few dozen marks, an invoice a few hundred) and double as
+    // a text shows more, up to 1024.
     std::array<Chave, 1024> chaves;
     std::array<uint64_t, 1024> valores;  // name << 32 | kind
-    unsigned bits = 5;
+    unsigned bits;
     size_t livres;
-    explicit Vistos(size_t tamanhoTexto) {
-      while (bits < 10 && (size_t{128} << bits) < tamanhoTexto) ++bits;
-      livres = size_t{1} << (bits - 1);
-      std::fill_n(chaves.begin(), size_t{1} << bits, Chave{});
+    explicit Vistos(size_t tamanhoTexto)
+        : bits(tamanhoTexto < 2048 ? 6 : tamanhoTexto < 8192 ? 8 : 10), livres(size_t{1} << (bits - 1)) {
+      std::fill_n(chaves.begin(), size_t{1} << bits, Chave{0, 0});
+    }
+
+    size_t Posicao(uint64_t lo, uint64_t hi) const {
+      return ((lo ^ hi) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    }
+    // The slot of key (lo, hi), or the free one where it would go.
+    size_t Procurar(uint64_t lo, uint64_t hi) const {
+      const size_t mascara = (size_t{1} << bits) - 1;
+      size_t h = Posicao(lo, hi);
+      while ((chaves[h].lo != lo || chaves[h].hi != hi) && (chaves[h].lo | chaves[h].hi) != 0)
+        h = (h + 1) & mascara;
+      return h;
+    }
+    // Remembers a key missing from the table, when there is room.
+    void Guardar(uint64_t lo, uint64_t hi, uint64_t valor) {
+      if (livres == 0 && !Crescer()) return;  // a text of very many marks
+      const size_t h = Procurar(lo, hi);
+      --livres;
+      chaves[h] = {lo, hi};
+      valores[h] = valor;
+    }
+    // Doubles the slots; false when they are all there is.
+    bool Crescer() {
+      if (bits == 10) return false;
+      std::array<Chave, 512> c;
+      std::array<uint64_t, 512> v;
+      size_t usados = 0;
+      for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+        if ((chaves[i].lo | chaves[i].hi) == 0) continue;
+        c[usados] = chaves[i];
+        v[usados++] = valores[i];
+      }
+      ++bits;
+      std::fill_n(chaves.begin(), size_t{1} << bits, Chave{0, 0});
+      for (size_t k = 0; k < usados; ++k) {
+        const size_t h = Procurar(c[k].lo, c[k].hi);
+        chaves[h] = c[k];
+        valores[h] = v[k];
+      }
+      livres = (size_t{1} << (bits - 1)) - usados;
+      return true;
     }
   };
 
@@ -415,8 +456,6 @@ struct TLeitor::Indice {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + base + 16 * j));
       menores |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, menor)))} << (16 * j);
     }
-    const size_t mascara = (size_t{1} << vistos.bits) - 1;
-    const unsigned desloca = 64 - vistos.bits;
     uint64_t* out = saida;
     for (; menores != 0; menores &= menores - 1) {
       const size_t q = base + static_cast<size_t>(__builtin_ctzll(menores));
@@ -438,15 +477,12 @@ struct TLeitor::Indice {
       const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
       const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
       // Linear probing from the key's hash to the key or a free slot.
-      size_t h = ((lo ^ hi) * 0x9E3779B97F4A7C15ull) >> desloca;
-      while ((vistos.chaves[h].lo != lo || vistos.chaves[h].hi != hi) &&
-             (vistos.chaves[h].lo | vistos.chaves[h].hi) != 0)
-        h = (h + 1) & mascara;
+      const size_t h = vistos.Procurar(lo, hi);
       uint64_t valor;
       if (vistos.chaves[h].lo == lo && vistos.chaves[h].hi == hi) {
         valor = vistos.valores[h];
       } else {
-        valor = Visto(b, q, q + 1 + k, vistos, h, lo, hi);
+        valor = Visto(b, q, k, v, vistos, lo, hi);
       }
       *out++ = valor | static_cast<uint32_t>(q) << 3;
     }
@@ -469,18 +505,37 @@ struct TLeitor::Indice {
     *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
     return true;
   }
-  // A mark not seen before (name ending at b[i]), its key (lo, hi) missing
-  // from slot h of vistos: its name << 32 | kind, remembered while there
-  // is room.
-  [[gnu::noinline]] uint64_t Visto(const char* b, size_t q, size_t i, Vistos& vistos, size_t h,
+  // A mark not seen before, its key (lo, hi) missing from vistos; v: the
+  // sixteen bytes after its '<' at b[q], the name ending at v[k]. Its name
+  // << 32 | kind, remembered while there is room. A closing mark mostly
+  // follows its opening one: when that was seen, its name is known without
+  // looking the name up.
+  [[gnu::noinline]] uint64_t Visto(const char* b, size_t q, unsigned k, __m128i v, Vistos& vistos,
                                    uint64_t lo, uint64_t hi) {
-    uint32_t tipo;
-    const uint64_t valor = uint64_t{Registrar(b, q, i, tipo)} << 32 | tipo;
-    if (vistos.livres > 0) {  // else a text of many names: no more room
-      --vistos.livres;
-      vistos.chaves[h] = {lo, hi};
-      vistos.valores[h] = valor;
+    // Bytes 16 - k to 31 - k: a mask that keeps bytes 0..k-1 of a window.
+    static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    uint64_t valor = 0;
+    bool achado = false;
+    // (A name that starts with '/' as well, "<//x>", has no such opening
+    // mark: "</x>" is no opening mark.)
+    if (b[q + 1] == '/' && k >= 1 && b[q + 2] != '/') {
+      // The opening mark's key: the name and the same ending byte.
+      const __m128i chave = _mm_and_si128(
+          _mm_srli_si128(v, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 16 - k)));
+      const uint64_t alo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
+      const uint64_t ahi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
+      const size_t a = vistos.Procurar(alo, ahi);
+      if (vistos.chaves[a].lo == alo && vistos.chaves[a].hi == ahi) {
+        valor = vistos.valores[a] | kFecho;
+        achado = true;
+      }
     }
+    if (!achado) {
+      uint32_t tipo;
+      valor = uint64_t{Registrar(b, q, q + 1 + k, tipo)} << 32 | tipo;
+    }
+    vistos.Guardar(lo, hi, valor);
     return valor;
   }
 #endif

@@ -312,6 +312,25 @@ TEST(TLeitorBusca, LongNamesManyNamesAndANameRunningToTheEnd) {
   }
 }
 
+TEST(TLeitorBusca, ClosingMarksKnownByTheirOpeningOnes) {
+  // The index knows a closing mark by the opening one seen before it; marks
+  // whose name starts with '/' or is empty must keep their own names.
+  const std::string pedacos[] = {"<>", "</>", "<//>", "<x>", "</x>", "<//x>", "</x:", "<x:", "< ", "</ ", "<x<"};
+  std::string texto;
+  for (size_t i = 0; i < 40; ++i) texto += pedacos[i % std::size(pedacos)] + "v" + std::to_string(i);
+  TLeitor l;
+  l.SetArquivo(texto);
+  l.IndexarArquivo();
+  l.SetGrupoArquivo();
+  for (const std::string& p : pedacos) {
+    ASSERT_EQ(l.AcharNoArquivo(p), texto.find(p)) << p;
+    ASSERT_EQ(l.AcharNoArquivo(p, 100), texto.find(p, 100)) << p;
+  }
+  Modelo m;
+  m.grupo = texto;
+  for (const char* nome : {"x", "/x", "", "/"}) EXPECT_EQ(l.rCampo(tcEsp, nome).AsString(), m.Campo(nome, "")) << nome;
+}
+
 TEST(TLeitorBusca, FieldListsOverATextOfVeryManyNames) {
   // More distinct names than a field list follows in one pass: the list
   // is read name by name, with the same results.
