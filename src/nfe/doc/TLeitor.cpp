@@ -376,7 +376,7 @@ struct TLeitor::Indice {
     struct Chave {  // no initializers: only the slots in use are cleared
       uint64_t lo, hi;
     };
-    // At most half the slots are used; they start few (a summary or an
+    // At most three slots in four are used; they start few (a summary or an
     // event shows a few dozen marks, an invoice a few hundred) and double as
     // a text shows more, up to 1024.
     std::array<Chave, 1024> chaves;
@@ -384,10 +384,12 @@ struct TLeitor::Indice {
     unsigned bits;
     size_t livres;
     explicit Vistos(size_t tamanhoTexto)
-        : bits(tamanhoTexto < 2048 ? 6 : tamanhoTexto < 8192 ? 8 : 10), livres(size_t{1} << (bits - 1)) {
+        : bits(tamanhoTexto < 2048 ? 7 : tamanhoTexto < 262144 ? 9 : 10), livres(Capacidade(bits)) {
       std::fill_n(chaves.begin(), size_t{1} << bits, Chave{0, 0});
     }
 
+    // Keys a table of 2^bits slots takes: three in four slots.
+    static size_t Capacidade(unsigned bits) { return size_t{3} << (bits - 2); }
     size_t Posicao(uint64_t lo, uint64_t hi) const {
       return ((lo ^ hi) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
     }
@@ -399,10 +401,13 @@ struct TLeitor::Indice {
         h = (h + 1) & mascara;
       return h;
     }
-    // Remembers a key missing from the table, when there is room.
-    void Guardar(uint64_t lo, uint64_t hi, uint64_t valor) {
-      if (livres == 0 && !Crescer()) return;  // a text of very many marks
-      const size_t h = Procurar(lo, hi);
+    // Remembers a key missing from the table (h: the free slot Procurar
+    // gave for it), when there is room.
+    void Guardar(uint64_t lo, uint64_t hi, size_t h, uint64_t valor) {
+      if (livres == 0) {
+        if (!Crescer()) return;  // a text of very many marks
+        h = Procurar(lo, hi);
+      }
       --livres;
       chaves[h] = {lo, hi};
       valores[h] = valor;
@@ -410,8 +415,8 @@ struct TLeitor::Indice {
     // Doubles the slots; false when they are all there is.
     bool Crescer() {
       if (bits == 10) return false;
-      std::array<Chave, 512> c;
-      std::array<uint64_t, 512> v;
+      std::array<Chave, 768> c;
+      std::array<uint64_t, 768> v;
       size_t usados = 0;
       for (size_t i = 0; i < (size_t{1} << bits); ++i) {
         if ((chaves[i].lo | chaves[i].hi) == 0) continue;
@@ -425,7 +430,7 @@ struct TLeitor::Indice {
         chaves[h] = c[k];
         valores[h] = v[k];
       }
-      livres = (size_t{1} << (bits - 1)) - usados;
+      livres = Capacidade(bits) - usados;
       return true;
     }
   };
@@ -482,7 +487,7 @@ struct TLeitor::Indice {
       if (vistos.chaves[h].lo == lo && vistos.chaves[h].hi == hi) {
         valor = vistos.valores[h];
       } else {
-        valor = Visto(b, q, k, v, vistos, lo, hi);
+        valor = Visto(b, q, k, v, vistos, h, lo, hi);
       }
       *out++ = valor | static_cast<uint32_t>(q) << 3;
     }
@@ -505,13 +510,14 @@ struct TLeitor::Indice {
     *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
     return true;
   }
-  // A mark not seen before, its key (lo, hi) missing from vistos; v: the
+  // A mark not seen before, its key (lo, hi) missing from vistos (h: the
+  // free slot for it); v: the
   // sixteen bytes after its '<' at b[q], the name ending at v[k]. Its name
   // << 32 | kind, remembered while there is room. A closing mark mostly
   // follows its opening one: when that was seen, its name is known without
   // looking the name up.
   [[gnu::noinline]] uint64_t Visto(const char* b, size_t q, unsigned k, __m128i v, Vistos& vistos,
-                                   uint64_t lo, uint64_t hi) {
+                                   size_t h, uint64_t lo, uint64_t hi) {
     // Bytes 16 - k to 31 - k: a mask that keeps bytes 0..k-1 of a window.
     static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -535,7 +541,7 @@ struct TLeitor::Indice {
       uint32_t tipo;
       valor = uint64_t{Registrar(b, q, q + 1 + k, tipo)} << 32 | tipo;
     }
-    vistos.Guardar(lo, hi, valor);
+    vistos.Guardar(lo, hi, h, valor);
     return valor;
   }
 #endif
