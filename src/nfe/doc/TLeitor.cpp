@@ -345,11 +345,12 @@ struct TLeitor::Indice {
       uint32_t tipo;
       const uint64_t nome = Registrar(b, p, i, tipo);
       achadas[total++] = nome << 32 | static_cast<uint32_t>(p) << 3 | tipo;
+      ++nomes[nome].n;
       p = b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
     }
     // Group the marks by name, keeping text order within each name.
     nOrdem = total;
-    for (size_t k = 0; k < total; ++k) ++nomes[achadas[k] >> 32].n;
+    vistos.Contar(nomes);
     uint32_t inicio = 0;
     for (Nome& nm : nomes) {
       nm.ini = inicio;
@@ -381,6 +382,11 @@ struct TLeitor::Indice {
     // a text shows more, up to 1024.
     std::array<Chave, 1024> chaves;
     std::array<uint64_t, 1024> valores;  // name << 32 | kind
+    // How many marks each key stood for: the names' counts, kept per slot
+    // (a few kilobytes) rather than added up in another pass over the marks.
+    std::array<uint32_t, 1024> vezes;
+    std::array<uint16_t, 768> usadas;  // the slots in use
+    size_t nUsadas = 0;
     unsigned bits;
     size_t livres;
     explicit Vistos(size_t tamanhoTexto)
@@ -403,25 +409,35 @@ struct TLeitor::Indice {
     }
     // Remembers a key missing from the table (h: the free slot Procurar
     // gave for it), when there is room.
-    void Guardar(uint64_t lo, uint64_t hi, size_t h, uint64_t valor) {
+    // The mark counts once; false when it was not kept (it counts then
+    // for its caller to add).
+    bool Guardar(uint64_t lo, uint64_t hi, size_t h, uint64_t valor) {
       if (livres == 0) {
-        if (!Crescer()) return;  // a text of very many marks
+        if (!Crescer()) return false;  // a text of very many marks
         h = Procurar(lo, hi);
       }
       --livres;
       chaves[h] = {lo, hi};
       valores[h] = valor;
+      vezes[h] = 1;
+      usadas[nUsadas++] = static_cast<uint16_t>(h);
+      return true;
+    }
+    // Adds the marks each kept key stood for to the counts of the names.
+    void Contar(std::vector<NomeIndexado>& nomes) const {
+      for (size_t k = 0; k < nUsadas; ++k) nomes[valores[usadas[k]] >> 32].n += vezes[usadas[k]];
     }
     // Doubles the slots; false when they are all there is.
     bool Crescer() {
       if (bits == 10) return false;
       std::array<Chave, 768> c;
       std::array<uint64_t, 768> v;
-      size_t usados = 0;
-      for (size_t i = 0; i < (size_t{1} << bits); ++i) {
-        if ((chaves[i].lo | chaves[i].hi) == 0) continue;
-        c[usados] = chaves[i];
-        v[usados++] = valores[i];
+      std::array<uint32_t, 768> x;
+      const size_t usados = nUsadas;
+      for (size_t k = 0; k < usados; ++k) {
+        c[k] = chaves[usadas[k]];
+        x[k] = vezes[usadas[k]];
+        v[k] = valores[usadas[k]];
       }
       ++bits;
       std::fill_n(chaves.begin(), size_t{1} << bits, Chave{0, 0});
@@ -429,6 +445,8 @@ struct TLeitor::Indice {
         const size_t h = Procurar(c[k].lo, c[k].hi);
         chaves[h] = c[k];
         valores[h] = v[k];
+        vezes[h] = x[k];
+        usadas[k] = static_cast<uint16_t>(h);
       }
       livres = Capacidade(bits) - usados;
       return true;
@@ -486,6 +504,7 @@ struct TLeitor::Indice {
       uint64_t valor;
       if (vistos.chaves[h].lo == lo && vistos.chaves[h].hi == hi) {
         valor = vistos.valores[h];
+        ++vistos.vezes[h];
       } else {
         valor = Visto(b, q, k, v, vistos, h, lo, hi);
       }
@@ -508,6 +527,7 @@ struct TLeitor::Indice {
     uint32_t tipo;
     const uint64_t nome = Registrar(b, q, i, tipo);
     *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
+    ++nomes[nome].n;
     return true;
   }
   // A mark not seen before, its key (lo, hi) missing from vistos (h: the
@@ -541,7 +561,7 @@ struct TLeitor::Indice {
       uint32_t tipo;
       valor = uint64_t{Registrar(b, q, q + 1 + k, tipo)} << 32 | tipo;
     }
-    vistos.Guardar(lo, hi, h, valor);
+    if (!vistos.Guardar(lo, hi, h, valor)) ++nomes[valor >> 32].n;
     return valor;
   }
 #endif
