@@ -132,6 +132,15 @@ inline size_t ProximaMarca(const char* b, size_t i, size_t n) {
   return q ? static_cast<size_t>(static_cast<const char*>(q) - b) : n;
 }
 
+#if defined(__SSE2__)
+// A mask of sixteen bytes that keeps the first n (0..16) of a window.
+inline __m128i PrimeirosBytesDaJanela(unsigned n) {
+  static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 16 - n));
+}
+#endif
+
 // The first len (1..8) bytes at p as a word, the others zero.
 inline uint64_t PrimeirosBytes(const char* p, size_t len) {
   uint64_t w;
@@ -468,10 +477,9 @@ struct TLeitor::Indice {
   // saida. The marks are independent of each other, so the processor
   // overlaps their work. True when one of them turned out to be no mark,
   // which is then the last '<' of the text (see solto).
-  [[gnu::noinline]] bool ArquivarBloco(const char* b, size_t n, size_t base, Vistos& vistos, uint64_t*& saida) {
-    // Bytes 15 - k to 30 - k: a mask that keeps bytes 0..k of a window.
-    static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  // Not inlined: its loop keeps its state in registers.
+  [[gnu::noinline]] bool ArquivarBloco(const char* b, size_t n, size_t base, Vistos& vistos,
+                                       uint64_t*& saida) {
     const __m128i maior = _mm_set1_epi8('>'), espaco = _mm_set1_epi8(' ');
     const __m128i doisPontos = _mm_set1_epi8(':'), menor = _mm_set1_epi8('<');
     uint64_t menores = 0;
@@ -496,7 +504,7 @@ struct TLeitor::Indice {
       }
       const unsigned k = static_cast<unsigned>(__builtin_ctz(mf));
       const __m128i chave =
-          _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 15 - k)));
+          _mm_and_si128(v, PrimeirosBytesDaJanela(k + 1));
       const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
       const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
       // Linear probing from the key's hash to the key or a free slot.
@@ -538,9 +546,6 @@ struct TLeitor::Indice {
   // looking the name up.
   [[gnu::noinline]] uint64_t Visto(const char* b, size_t q, unsigned k, __m128i v, Vistos& vistos,
                                    size_t h, uint64_t lo, uint64_t hi) {
-    // Bytes 16 - k to 31 - k: a mask that keeps bytes 0..k-1 of a window.
-    static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     uint64_t valor = 0;
     bool achado = false;
     // (A name that starts with '/' as well, "<//x>", has no such opening
@@ -548,7 +553,7 @@ struct TLeitor::Indice {
     if (b[q + 1] == '/' && k >= 1 && b[q + 2] != '/') {
       // The opening mark's key: the name and the same ending byte.
       const __m128i chave = _mm_and_si128(
-          _mm_srli_si128(v, 1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 16 - k)));
+          _mm_srli_si128(v, 1), PrimeirosBytesDaJanela(k));
       const uint64_t alo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
       const uint64_t ahi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
       const size_t a = vistos.Procurar(alo, ahi);

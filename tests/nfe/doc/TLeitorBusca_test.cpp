@@ -288,7 +288,8 @@ TEST(TLeitorBusca, LongNamesManyNamesAndANameRunningToTheEnd) {
              : i % 3 == 1 ? "<" + t + ">" + v + "</" + t + ":x>"
                           : "<" + t + ">" + v + "</" + t + ">";
   }
-  for (const std::string& cauda : {std::string("<") + std::string(200, 'w'), std::string("<a"), std::string()}) {
+  const std::string caudas[] = {std::string("<") + std::string(200, 'w'), "<a", ""};
+  for (const std::string& cauda : caudas) {
     const std::string doc = texto + cauda;
     TLeitor l;
     l.SetArquivo(doc);
@@ -315,7 +316,8 @@ TEST(TLeitorBusca, LongNamesManyNamesAndANameRunningToTheEnd) {
 TEST(TLeitorBusca, ClosingMarksKnownByTheirOpeningOnes) {
   // The index knows a closing mark by the opening one seen before it; marks
   // whose name starts with '/' or is empty must keep their own names.
-  const std::string pedacos[] = {"<>", "</>", "<//>", "<x>", "</x>", "<//x>", "</x:", "<x:", "< ", "</ ", "<x<"};
+  const std::string pedacos[] = {"<>",   "</>", "<//>", "<x>", "</x>", "<//x>",
+                                 "</x:", "<x:", "< ",   "</ ", "<x<"};
   std::string texto;
   for (size_t i = 0; i < 40; ++i) texto += pedacos[i % std::size(pedacos)] + "v" + std::to_string(i);
   TLeitor l;
@@ -328,14 +330,18 @@ TEST(TLeitorBusca, ClosingMarksKnownByTheirOpeningOnes) {
   }
   Modelo m;
   m.grupo = texto;
-  for (const char* nome : {"x", "/x", "", "/"}) EXPECT_EQ(l.rCampo(tcEsp, nome).AsString(), m.Campo(nome, "")) << nome;
+  for (const char* nome : {"x", "/x", "", "/"})
+    EXPECT_EQ(l.rCampo(tcEsp, nome).AsString(), m.Campo(nome, "")) << nome;
 }
 
 TEST(TLeitorBusca, FieldListsOverATextOfVeryManyNames) {
   // More distinct names than a field list follows in one pass: the list
   // is read name by name, with the same results.
   std::string texto = "<g>";
-  for (int i = 0; i < 70000; ++i) texto += "<n" + std::to_string(i) + ">" + std::to_string(i % 7) + "</n" + std::to_string(i) + ">";
+  for (int i = 0; i < 70000; ++i) {
+    const std::string n = std::to_string(i);
+    texto += "<n" + n + ">" + std::to_string(i % 7) + "</n" + n + ">";
+  }
   texto += "<a>A</a><a>B</a></g>";
   TLeitor l;
   l.SetArquivo(texto);
