@@ -126,6 +126,16 @@ std::optional<double> ParaDouble(const Decimal& d) {
   return d.negativo ? -v : v;
 }
 
+// m / 10^casas as money when that is exact: at most four decimals and
+// under 10^15 ten-thousandths, which is what rounding the nearest double
+// to four places gives too.
+inline std::optional<Currency> MoedaExata(uint64_t m, size_t casas, bool negativo) {
+  static constexpr uint64_t kEscala[] = {10000, 1000, 100, 10, 1};
+  if (casas > 4 || m >= 1'000'000'000'000'000 / kEscala[casas]) return std::nullopt;
+  const int64_t x = static_cast<int64_t>(m * kEscala[casas]);
+  return Currency::FromRaw(negativo ? -x : x);
+}
+
 }  // namespace
 
 std::optional<double> TextoParaDecimal(std::string_view texto) { return ParaDouble(Decompor(texto)); }
@@ -147,22 +157,14 @@ Currency TextoParaCurrency(std::string_view texto) {
       while (i < n && EhDigito(p[i])) m = m * 10 + static_cast<uint64_t>(p[i++] - '0');
       casas = i - inteiros - 1;
     }
-    if (i == n && inteiros > 0 && inteiros + casas <= 15 && casas <= 4) {
-      static constexpr uint64_t kEscala[] = {10000, 1000, 100, 10, 1};
-      if (m < 1'000'000'000'000'000 / kEscala[casas])
-        return Currency::FromRaw(static_cast<int64_t>(m * kEscala[casas]));
-    }
+    if (i == n && inteiros > 0 && inteiros + casas <= 15)
+      if (const std::optional<Currency> c = MoedaExata(m, casas, false)) return *c;
   }
   const Decimal d = Decompor(texto);
-  // At most four decimals and under 10^15 ten-thousandths: the digits are
-  // the amount, exactly what rounding the nearest double would give.
-  if (d.valido && !d.temExpoente && d.digitos <= 15 && d.casas <= 4) {
-    static constexpr int64_t kEscala[] = {10000, 1000, 100, 10, 1};
-    if (d.m < 1'000'000'000'000'000 / kEscala[d.casas]) {
-      const int64_t x = d.m * kEscala[d.casas];
-      return Currency::FromRaw(d.negativo ? -x : x);
-    }
-  }
+  if (d.valido && !d.temExpoente && d.digitos <= 15)
+    if (const std::optional<Currency> c =
+            MoedaExata(static_cast<uint64_t>(d.m), static_cast<size_t>(d.casas), d.negativo))
+      return *c;
   return Currency::FromDouble(ParaDouble(d).value_or(0));
 }
 

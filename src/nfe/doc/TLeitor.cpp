@@ -37,6 +37,15 @@ std::string_view AparaDireita(std::string_view s) {
   return s;
 }
 
+// The content of a field of grupo whose "<name>" stands at abre and whose
+// group's first "</name>" stands at fecha (npos: none): up to that closing
+// mark, trimmed; a closing mark before the field's start leaves it empty.
+inline std::string_view ConteudoEntre(std::string_view grupo, size_t abre, size_t fecha, size_t lenNome) {
+  const size_t ini = abre + lenNome + 2;
+  if (fecha == std::string_view::npos || fecha <= ini) return {};
+  return Aparar(grupo.substr(ini, fecha - ini));
+}
+
 // One search mark ("</" + name + ">" and the like), built without touching
 // the heap for the tag names documents use.
 class Marca {
@@ -1084,12 +1093,7 @@ std::string_view TLeitor::rConteudo(std::string_view TAG, std::string_view TAGpa
       stop = AcharMarca(FGrupo, 0, tam, 0, parada, false);
       if (stop == npos) stop = p;
     }
-    if (stop >= p) {
-      // The content ends at the first closing mark of the group; one that
-      // stands before the field's start leaves it empty.
-      const size_t ini = p + tag.size() + 2;
-      if (fecha != npos && fecha > ini) conteudo = Aparar(grupo.substr(ini, fecha - ini));
-    }
+    if (stop >= p) conteudo = ConteudoEntre(grupo, p, fecha, tag.size());
   }
   return conteudo;
 }
@@ -1188,10 +1192,8 @@ void TLeitor::rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) c
   const std::string_view grupo = FGrupo.view();
   for (size_t k = 0; k < nAchados; ++k) {
     const size_t i = achados[k];
-    // The content ends at the first closing mark of the group; one that
-    // stands before the field's start leaves it empty.
-    const size_t p = abre[i] - ini + Lista.FNomes[i].size() + 2;
-    if (fecha[i] != npos && fecha[i] - ini > p) Conteudos[i] = Aparar(grupo.substr(p, fecha[i] - ini - p));
+    Conteudos[i] = ConteudoEntre(grupo, abre[i] - ini, fecha[i] == npos ? npos : fecha[i] - ini,
+                                 Lista.FNomes[i].size());
   }
   for (const auto& [i, primeiro] : Lista.FRepetidos) Conteudos[i] = Conteudos[primeiro];
 }

@@ -241,9 +241,9 @@ class TLeitor {
     uint64_t texto[2] = {};  // the text's bytes as Palavras takes them
   };
   static constexpr int32_t kNaoIndexavel = -2;
-  // Slots for the names asked: eight per name of the index (a reader of a
+  // Slots for the names asked: four per name of the index (a reader of a
   // whole invoice asks for a few hundred names, most of them absent), from
-  // 2^4 to 2^10.
+  // 2^4 to 2^9.
   static constexpr unsigned kBitsResolvidosMin = 4, kBitsResolvidosMax = 9;
 
   // The index state of one recently searched buffer. Only buffers some
@@ -292,15 +292,14 @@ class TLeitor {
   // Resolver(b, nome), remembered: readers ask for the same few dozen names
   // over and over, mostly passing the same literal, so what each (pointer,
   // text) resolved to is kept.
-  int32_t Lembrado(Busca& bb, std::string_view nome) const {
-    Busca* const b = &bb;
+  int32_t Lembrado(Busca& b, std::string_view nome) const {
     int32_t e;
     if (nome.size() <= sizeof(Resolvido::texto)) {
       // Two ways per set: the names of an item outnumber what a one-way
       // table keeps apart.
       const uint64_t chave = reinterpret_cast<std::uintptr_t>(nome.data()) + nome.size();
       Resolvido* const r =
-          &b->resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - b->bitsResolvidos)) & ~size_t{1}];
+          &b.resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - b.bitsResolvidos)) & ~size_t{1}];
       uint64_t w[2];
       Palavras(nome, w);
       if (Igual(r[0], nome, w)) {
@@ -309,7 +308,7 @@ class TLeitor {
         e = r[1].nome;
         std::swap(r[0], r[1]);
       } else {
-        e = Resolver(*b, nome);
+        e = Resolver(b, nome);
         r[1] = r[0];
         r[0].ptr = nome.data();
         r[0].len = static_cast<uint32_t>(nome.size());
@@ -318,7 +317,7 @@ class TLeitor {
         r[0].nome = e;
       }
     } else {
-      e = Resolver(*b, nome);
+      e = Resolver(b, nome);
     }
     return e;
   }

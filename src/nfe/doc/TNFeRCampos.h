@@ -29,7 +29,7 @@ inline std::string EspDe(std::string_view conteudo) { return std::string(conteud
 inline int IntDe(std::string_view conteudo) {
   return TLeitor::Converter(tcInt, {}, conteudo).AsInteger();
 }
-// tipo: a decimal kind (tcDe2 ... tcDe10).
+// A decimal field (tcDe2 ... tcDe10) as a double.
 inline double FltDe(std::string_view conteudo) {
   return conteudo.empty() ? 0.0 : TextoParaDecimal(conteudo).value_or(0);
 }
