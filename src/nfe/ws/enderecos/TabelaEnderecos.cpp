@@ -37,7 +37,8 @@ bool TabelaSemModelo(Tabela tabela) {
 
 const EntradaEndereco* BuscarEntrada(Tabela tabela, Familia familia, TdfeModeloDF modelo,
                                      TLayOut layout) {
-  if (TabelaSemModelo(tabela)) modelo = moNFe;
+  // Any model but NFC-e reads the NF-e part.
+  if (TabelaSemModelo(tabela) || modelo != moNFCe) modelo = moNFe;
   for (const EntradaEndereco& e : TodasAsEntradas())
     if (e.tabela == tabela && e.familia == familia && e.modelo == modelo && e.layout == layout)
       return &e;

@@ -50,7 +50,7 @@ std::span<const EntradaEndereco> TodasAsEntradas();
 std::span<const AutorizadorDaUF> Autorizadores400();
 
 // The entry of a service in a table, or nullptr. The model is ignored for AN
-// and the contingency tables.
+// and the contingency tables; any value but moNFCe picks the NF-e part.
 const EntradaEndereco* BuscarEntrada(Tabela tabela, Familia familia, TdfeModeloDF modelo,
                                      TLayOut layout);
 
