@@ -57,6 +57,11 @@ class TWebServicesConf {
   bool AjustaAguardaConsultaRet = false;
   bool Salvar = false;  // save each SOAP envelope and raw response
 
+  // Endpoint override file (INI, see nfe/ws/enderecos/EnderecosSobrepostos.h)
+  // whose addresses replace the compiled ones; empty: the file named by the
+  // environment variable FISC_ENDERECOS, if any.
+  std::string ArquivoEnderecos;
+
  private:
   TConfiguracoes& FOwner;
   std::string FUF = "SP";
