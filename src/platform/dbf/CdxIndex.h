@@ -89,6 +89,8 @@ class CdxTag {
   std::unique_ptr<fisc::dbf::KeyExpression> key_;
   std::unique_ptr<fisc::dbf::KeyExpression> for_;
   std::string whyNot_;
+  char blank_ = ' ';                     // padding byte of the keys
+  const DbfRecord* blankRecord_ = nullptr;  // owned by the CdxIndex
 };
 
 class CdxIndex {
@@ -110,13 +112,18 @@ class CdxIndex {
   // in every tag. Callers (DbfTable) check Evaluable() of every tag first.
   void InsertRecord(const DbfRecord& record);
   void UpdateRecord(const DbfRecord& before, const DbfRecord& after);
-  // Makes the written pages durable (fsync).
+  // Takes one record's key out of one tag (undoing a write cut short).
+  void RemoveKey(const CdxTag& tag, const DbfRecord& record);
+  // Makes the written pages durable (fsync, unless turned off for tests).
   void Flush();
+  void SetSync(bool on);
 
  private:
   CdxIndex();
+  void BumpVersion();
   std::unique_ptr<CdxFile> file_;
   std::vector<CdxTag> tags_;
+  std::unique_ptr<DbfRecord> blankRecord_;
 };
 
 }  // namespace fisc::dbf

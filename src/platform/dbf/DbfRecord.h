@@ -59,6 +59,7 @@ class DbfRecord {
 
  private:
   friend class DbfTable;
+  friend class DbfCursor;
   std::shared_ptr<const detail::TableLayout> layout_;
   std::string bytes_;
   std::uint32_t recno_ = 0;

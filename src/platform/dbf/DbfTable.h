@@ -106,10 +106,16 @@ class DbfTable {
   // Tests only: called at each step of a write.
   using WriteHook = std::function<void(DbfWriteStep)>;
   void SetWriteHook(WriteHook hook);
+  // Tests and bulk tools only: skip fsync after each step (default on).
+  void SetSyncWrites(bool on);
 
  private:
   struct Impl;
   explicit DbfTable(std::unique_ptr<Impl> impl);
+  void CheckWritable(const DbfRecord& record) const;
+  void WriteMemos(DbfRecord& record);
+  void WriteHeaderCount(std::uint32_t count);
+  void Recover();
   std::unique_ptr<Impl> impl_;
 };
 
