@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TabelasDeTeste.h"
+#include "platform/dbf/DbfTable.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/TConexao.h"
 #include "platform/sql/TConsulta.h"
@@ -147,6 +148,40 @@ TEST_F(ComandosDoAgente, ValoresComAspasSaoSoValores) {
   }
   q.Open(kMaiorNSU);
   EXPECT_FALSE(q.FieldByName("COD_NSU").IsNull());
+}
+
+TEST_F(ComandosDoAgente, RegistroGravadoDepoisEAchadoPeloIndice) {
+  // The agent appends through the table layer between statements; the next
+  // duplicate test must find the new key through the tag.
+  TConsulta q(FConexao);
+  const std::string chave = "35' OR '1'='1";
+  q.Open(kDuplicado, {chave});
+  EXPECT_TRUE(q.IsEmpty());
+  {
+    auto t = dbf::DbfTable::Open(FPasta.Caminho() / "SINFTERC.DBF", dbf::DbfOpenMode::ReadWrite);
+    t.SetSyncWrites(false);  // durability is the table layer's own test
+    auto r = t.NewRecord();
+    r.SetValue("CHAVE_NFE", dbf::DbfValue(chave));
+    r.SetValue("NOME_EMI", dbf::DbfValue(std::string("Comércio D'Ávila")));
+    r.SetValue("ST_NF", dbf::DbfValue(std::string("P")));
+    t.Append(r);
+  }
+  const auto antes = FConexao.Estatisticas();
+  q.Open(kDuplicado, {chave});
+  ASSERT_FALSE(q.IsEmpty());
+  EXPECT_EQ(q.FieldByName("chave_nfe").AsString(), chave);
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(FConexao.Estatisticas().Buscas, antes.Buscas + 1);
+  EXPECT_EQ(FConexao.Estatisticas().Varreduras, antes.Varreduras);
+
+  q.Open("select NOME_EMI from sinfterc where nome_emi = ?", {"Comércio D'Ávila"});
+  EXPECT_FALSE(q.IsEmpty());
+  // An equality under another collation can hold for keys the tag holds
+  // elsewhere: it reads the table instead of seeking.
+  q.Open("select count(*) n from sinfterc where chave_nfe = ? collate nocase", {chave});
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), 1);
+  EXPECT_EQ(FConexao.Estatisticas().Varreduras, antes.Varreduras + 2);
 }
 
 TEST_F(ComandosDoAgente, CodigoDoFornecedor) {
