@@ -15,10 +15,11 @@ int CmdSit(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUrl(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSql(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
-const std::array<Command, 8> kCommands = {{
+const Command kCommands[] = {
     {"key", "key CHAVE [--json]   valida uma chave de acesso e mostra suas partes", CmdKey},
     {"show", "show ARQUIVO          mostra as NF-e do arquivo como JSON", CmdShow},
     {"datasets", "datasets ARQUIVO [--resumido]  mostra os data sets do DANFE de cada NF-e",
@@ -32,7 +33,9 @@ const std::array<Command, 8> kCommands = {{
      CmdDanfe},
     {"url", "url --uf N --ambiente N --servico NOME --modelo M --versao V  endereço do serviço",
      CmdUrl},
-}};
+    {"sql", "sql PASTA \"SELECT ...\" [--param VALOR ...]  consulta as tabelas da pasta (JSON)",
+     CmdSql},
+};
 
 void Usage(std::ostream& err) {
   err << "uso: fiscnfe <comando> [argumentos]\n\ncomandos:\n";
