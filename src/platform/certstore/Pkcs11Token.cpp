@@ -26,20 +26,13 @@ struct TokenSession {
   std::string module;           // module the engine was loaded with
   UI_METHOD* noPrompt = nullptr;
   std::map<std::string, EvpPkeyPtr> keys;  // opened keys by URI
-
-  ~TokenSession() {
-    keys.clear();
-    if (engine) {
-      ENGINE_finish(engine);
-      ENGINE_free(engine);
-    }
-    if (noPrompt) UI_destroy_method(noPrompt);
-  }
 };
 
+// Never destroyed: OpenSSL releases its engines in its own exit handler,
+// which may run before a static object's destructor would.
 TokenSession& Session() {
-  static TokenSession session;
-  return session;
+  static TokenSession* session = new TokenSession;
+  return *session;
 }
 
 // Never ask on a terminal: the agent has none, and the PIN comes from the
