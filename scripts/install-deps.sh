@@ -14,6 +14,7 @@ PACKAGES=(
   locales
   # xBase tables: cross-checks of the table layer against other readers/writers.
   python3-dbf python3-dbfread pgdbf
+  softhsm2 libengine-pkcs11-openssl gnutls-bin
 )
 
 missing=()

@@ -16,6 +16,7 @@ int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUrl(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSql(const Args& args, std::ostream& out, std::ostream& err);
+int CmdCert(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
@@ -35,6 +36,8 @@ const Command kCommands[] = {
      CmdUrl},
     {"sql", "sql PASTA \"SELECT ...\" [--param VALOR ...]  consulta as tabelas da pasta (JSON)",
      CmdSql},
+    {"cert", "cert importar|token|listar|remover ...  repositório de certificados digitais",
+     CmdCert},
 };
 
 void Usage(std::ostream& err) {
