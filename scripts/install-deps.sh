@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
   locales
+  softhsm2 libengine-pkcs11-openssl gnutls-bin
 )
 
 missing=()
