@@ -259,7 +259,6 @@ bool TRetDistDFeInt::LerXml() {
     bool capDaResposta = false;
     try {
       NSUValido(item.NSU, "NSU");
-      if (item.NSU.empty()) throw EFiscNFeException("NSU ausente");
       const std::size_t limite = std::min(kLimiteGzip, restante);
       capDaResposta = limite < kLimiteGzip;
       item.InfZip = DescompactarGzip(DecodificarBase64(base64), limite);
@@ -268,7 +267,7 @@ bool TRetDistDFeInt::LerXml() {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      item.InfZip.clear();
+      // An inflated text that did not read stays for whoever looks into it.
       item.XML = {};
       item.resNFe = {};
       item.resEvento = {};
