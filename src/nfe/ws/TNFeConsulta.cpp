@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "nfe/doc/NamespaceNFe.h"
-#include "nfe/doc/NotaUtil.h"
-#include "nfe/doc/TGerador.h"
-#include "nfe/doc/dfeConsSitNFe.h"
+#include "nfe/fiscal/NotaUtil.h"
+#include "nfe/xml/TGerador.h"
+#include "nfe/msg/dfeConsSitNFe.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"

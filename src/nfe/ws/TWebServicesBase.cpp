@@ -5,8 +5,8 @@
 
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/NotaUtil.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/ws/CertificadoTransporte.h"
 #include "nfe/ws/FiscNFe.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"
 #include "nfe/ws/TWebServicesBase.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/TDistribuicaoDFe.h"
 #include "nfe/ws/TWebServices.h"
-#include "nfe/doc/DocZipTeste.h"
+#include "nfe/msg/DocZipTeste.h"
 #include "nfe/ws/ServicoTeste.h"
 #include "platform/https/FakeTransport.h"
 
