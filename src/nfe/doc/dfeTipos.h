@@ -356,7 +356,7 @@ enum TdfeSituacaoManifDest : int {
 enum TdfeModeloDF : int { moNFe, moNFCe };
 
 // versao (read only; versions are written through VersaoDoLeiaute)
-enum TdfeVersaoDF : int { ve200, ve300, ve310 };
+enum TdfeVersaoDF : int { ve200, ve300, ve310, ve400 };
 
 // idDest
 enum TdfeDestinoOperacao : int { doInterna, doInterestadual, doExterior };

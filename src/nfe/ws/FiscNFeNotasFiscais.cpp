@@ -82,6 +82,7 @@ NotaFiscal::NotaFiscal(TNotasFiscais& owner) : FOwner(owner), FNFe(std::make_uni
     case ve200: nfe.infNFe.SetVersao(2.0); break;
     case ve300: nfe.infNFe.SetVersao(3.0); break;
     case ve310: nfe.infNFe.SetVersao(3.1); break;
+    case ve400: nfe.infNFe.SetVersao(4.0); break;
   }
   nfe.Ide.tpNF = tnSaida;
   nfe.Ide.indPag = ipVista;

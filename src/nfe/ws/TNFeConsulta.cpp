@@ -172,7 +172,7 @@ void TNFeConsulta::AtualizarNotas() {
   const std::string base = cfg.Geral().PathSalvar() + ApenasDigitos(NFeChave);
   const TdfeVersaoDF versao = cfg.Geral().VersaoDF();
   const std::string versaoProc = VersaoDoLeiaute(
-      cfg.Geral().ModeloDF(), versao, versao == ve310 ? LayNfeAutorizacao : LayNfeRecepcao);
+      cfg.Geral().ModeloDF(), versao, (versao == ve310 || versao == ve400) ? LayNfeAutorizacao : LayNfeRecepcao);
   // The answer file is saved after this step (SaveResponseFiles), so the
   // processed invoice can use it only when it is already there.
   TNotasFiscais& notas = Owner().NotasFiscais();

@@ -173,10 +173,9 @@ TEST_F(NotasFiscaisTest, ConfigurationDescribesTheLastInvoiceLoaded) {
   EXPECT_EQ(geral.ModeloDF(), moNFCe);
   EXPECT_EQ(geral.ModeloDFCodigo(), 65);
 
-  // 4.00 has no entry in the version table: the table's first value.
   notas_.LoadFromFile(Arquivo("c.xml", NFeXml(v4)));
   EXPECT_EQ(geral.ModeloDF(), moNFe);
-  EXPECT_EQ(geral.VersaoDF(), ve200);
+  EXPECT_EQ(geral.VersaoDF(), ve400);
   EXPECT_EQ(notas_.Count(), 3) << "loading appends";
 }
 
