@@ -14,12 +14,14 @@ namespace fisc {
 namespace {
 
 // An NSU as the service wants it: 15 digits. The field is text on our side
-// (it comes from the host tables); anything that does not read as a
-// 32-bit integer - empty, letters, too large - asks from the start, and so
-// does a negative number, which no NSU is.
+// (it comes from the host tables); it holds up to 15 digits, more than 32
+// bits. Anything else - empty, letters, a sign, too long - asks from the
+// start; the distribution service refuses such a text before it gets here.
 std::string NSU15(std::string_view texto) {
-  const auto v = TextoParaInteiro(texto);
-  return InteiroComZeros(v && *v > 0 ? *v : 0, 15);
+  while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= ' ') texto.remove_prefix(1);
+  while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= ' ') texto.remove_suffix(1);
+  if (texto.empty() || texto.size() > 15 || !SoDigitos(texto)) return std::string(15, '0');
+  return std::string(15 - texto.size(), '0') + std::string(texto);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ const char* NomeSchema(TdfeTipoSchema s) {
     case tsresEvento: return "resEvento";
     case tsprocNFe: return "procNFe";
     case tsprocEventoNFe: return "procEventoNFe";
+    case tsDesconhecido: return "desconhecido";
   }
   return "";
 }
@@ -124,9 +125,10 @@ Json DocZip(const TdocZipCollectionItem& d) {
     j["documento"] = d.XML.starts_with("<nfeProc") ? "nfeProc" : "resNFe";
     j["resNFe"] = ResNFe(d.resNFe);
   }
-  j["XML"] = d.XML;
+  j["XML"] = std::string(d.XML);
   // The whole decoded text only when no known element was cut out of it.
   if (d.XML.empty()) j["InfZip"] = d.InfZip;
+  if (d.Situacao == dzFalhou) j["erro"] = d.Erro;
   return j;
 }
 

@@ -96,7 +96,7 @@ void ConferirDocumento(const TdocZipCollectionItem& item, const std::string& con
 
   // The item's XML is the element itself, parseable on its own.
   pugi::xml_document so;
-  ASSERT_TRUE(so.load_string(item.XML.c_str())) << "XML of " << nome;
+  ASSERT_TRUE(so.load_string(std::string(item.XML).c_str())) << "XML of " << nome;
   EXPECT_EQ(LocalName(so.document_element()), nome);
 
   if (nome == "resNFe") {

@@ -261,8 +261,8 @@ TEST(TRetDistDFeInt, SchemaETipoDeVisao) {
     const char* porque;
   } casos[] = {
       {"RESNFE_V1.00.XSD", &kResNFe, tsresNFe, true, "letter case does not matter"},
-      {"resNFe_v9.99.xsd", &kResNFe, tsresNFe, true, "unknown schema: summary"},
-      {"", &kResNFe, tsresNFe, true, "no schema attribute value"},
+      {"resNFe_v9.99.xsd", &kResNFe, tsDesconhecido, true, "unknown schema: not a summary"},
+      {"", &kResNFe, tsDesconhecido, true, "no schema attribute value"},
       {"procNFe_v2.00.xsd", &kNFeProc, tsprocNFe, true, "older full invoice"},
       {"procNFe_v4.00.xsd", &kNFeProc, tsprocNFe, true, "current full invoice"},
       {"resNFe_v1.01.xsd", &kNFeProc, tsresNFe, true, "the element decides the view"},
@@ -322,7 +322,7 @@ TEST(TRetDistDFeInt, AtributoAusenteNaoVemDoBase64) {
   EXPECT_EQ(r.docZip[1].NSU, "5");
 }
 
-TEST(TRetDistDFeInt, DocZipDanificadoParaALeituraEGuardaOsAnteriores) {
+TEST(TRetDistDFeInt, DocZipDanificadoFalhaSozinhoEOsOutrosSaoLidos) {
   std::string ruim = teste::Gzip(kResEvento);
   ruim[ruim.size() - 8] ^= 0x55;  // trailer CRC
   TRetDistDFeInt r;
@@ -330,21 +330,21 @@ TEST(TRetDistDFeInt, DocZipDanificadoParaALeituraEGuardaOsAnteriores) {
                               "<docZip NSU=\"000000000000052\" schema=\"resEvento_v1.01.xsd\">" +
                               teste::Base64(ruim) + "</docZip>" +
                               DocZip("000000000000053", "resNFe_v1.01.xsd", kResNFe)));
-  try {
-    r.LerXml();
-    FAIL() << "no error";
-  } catch (const EFiscNFeException& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("docZip NSU 000000000000052: Erro ao descompactar: CRC-32", 0), 0u)
-        << e.what();
-  }
-  ASSERT_EQ(r.docZip.Count(), 2) << "reading stopped at the bad document";
+  ASSERT_TRUE(r.LerXml());
+  ASSERT_EQ(r.docZip.Count(), 3) << "reading goes on after the bad document";
+  EXPECT_EQ(r.Falhas(), 1);
+  EXPECT_EQ(r.docZip[0].Situacao, dzDecodificado);
   EXPECT_EQ(r.docZip[0].resNFe.chNFe, "35200807934034000100550010000112391688120000");
   const TdocZipCollectionItem& d = r.docZip[1];
+  EXPECT_EQ(d.Situacao, dzFalhou);
+  EXPECT_EQ(d.Erro.rfind("Erro ao descompactar: CRC-32", 0), 0u) << d.Erro;
   EXPECT_EQ(d.NSU, "000000000000052");
   EXPECT_EQ(d.schema, tsresEvento);
   EXPECT_TRUE(d.InfZip.empty());
   EXPECT_TRUE(d.XML.empty());
   EXPECT_TRUE(d.resEvento.chNFe.empty());
+  EXPECT_EQ(r.docZip[2].Situacao, dzDecodificado);
+  EXPECT_EQ(r.docZip[2].resNFe.chNFe, "35200807934034000100550010000112391688120000");
 }
 
 TEST(TRetDistDFeInt, ConteudoQueNaoEGzip) {
@@ -356,27 +356,56 @@ TEST(TRetDistDFeInt, ConteudoQueNaoEGzip) {
       {"<docZip NSU=\"1\">PD94bWw+</docZip>", "plain XML in Base64, not compressed"},
       {"<docZip NSU=\"1\">" + teste::Base64(teste::Gzip(kResNFe).substr(0, 30)) + "</docZip>",
        "cut short"},
+      {"<docZip NSU=\"1x\">" + teste::Base64(teste::Gzip(kResNFe)) + "</docZip>",
+       "an NSU that is not a number"},
   };
   for (const Caso& c : casos) {
     TRetDistDFeInt r;
     r.Leitor.SetArquivo(RetDist(c.docZip));
-    EXPECT_THROW(r.LerXml(), EFiscNFeException) << c.porque;
-    EXPECT_EQ(r.docZip.Count(), 1) << c.porque;
+    ASSERT_TRUE(r.LerXml()) << c.porque;
+    ASSERT_EQ(r.docZip.Count(), 1) << c.porque;
+    EXPECT_EQ(r.docZip[0].Situacao, dzFalhou) << c.porque;
+    EXPECT_FALSE(r.docZip[0].Erro.empty()) << c.porque;
   }
 }
 
-TEST(TRetDistDFeInt, DataInvalidaNoDocumentoDizQualDocumento) {
+TEST(TRetDistDFeInt, DataInvalidaNoDocumentoFalhaSoOItem) {
   std::string doc = kResNFe;
   doc.replace(doc.find("2015-08-18T10:11:12"), 19, "2015-02-30T10:11:12");
   TRetDistDFeInt r;
   r.Leitor.SetArquivo(RetDist(DocZip("000000000000071", "resNFe_v1.01.xsd", doc)));
-  try {
-    r.LerXml();
-    FAIL() << "no error";
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("docZip NSU 000000000000071: ", 0), 0u) << e.what();
-  }
+  ASSERT_TRUE(r.LerXml());
+  EXPECT_EQ(r.docZip[0].Situacao, dzFalhou);
   EXPECT_EQ(r.docZip[0].InfZip, doc) << "the text stays for whoever looks into it";
+  EXPECT_TRUE(r.docZip[0].XML.empty());
+}
+
+TEST(TRetDistDFeInt, StatusENSUDaRespostaSaoNumeros) {
+  for (const char* troca : {"<cStat>1a0b1</cStat>", "<cStat>-101</cStat>", "<ultNSU>12x</ultNSU>",
+                            "<maxNSU>1234567890123456</maxNSU>"}) {
+    std::string texto = RetDist("");
+    const std::string tag = std::string(troca).substr(0, std::string(troca).find('>') + 1);
+    const std::size_t a = texto.find(tag);
+    const std::size_t b = texto.find("</", a);
+    texto.replace(a, b - a + tag.size() + 1, troca);
+    TRetDistDFeInt r;
+    r.Leitor.SetArquivo(texto);
+    EXPECT_THROW(r.LerXml(), EFiscNFeException) << troca;
+  }
+}
+
+TEST(TRetDistDFeInt, LimiteDaRespostaInteira) {
+  const std::string doc = kResNFe + std::string(600, ' ');
+  TRetDistDFeInt r;
+  r.LimiteDescompactado = doc.size() + 10;
+  r.Leitor.SetArquivo(RetDist(DocZip("1", "resNFe_v1.01.xsd", doc) + DocZip("2", "resNFe_v1.01.xsd", doc) +
+                              DocZip("3", "resNFe_v1.01.xsd", "<resNFe/>")));
+  ASSERT_TRUE(r.LerXml());
+  EXPECT_EQ(r.docZip[0].Situacao, dzDecodificado);
+  EXPECT_EQ(r.docZip[1].Situacao, dzFalhou);
+  EXPECT_NE(r.docZip[1].Erro.find(std::to_string(doc.size() + 10) + " bytes"), std::string::npos)
+      << r.docZip[1].Erro;
+  EXPECT_EQ(r.docZip[2].Situacao, dzDecodificado) << "what still fits is read";
 }
 
 TEST(TRetDistDFeInt, LeDoArquivo) {
