@@ -16,7 +16,7 @@ namespace fisc::agent::teste {
 // here).
 inline std::string Chave(int serie, int numero, const std::string& emitente = "99888777000166") {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "3526%s55%03d%09d1%08d0", emitente.c_str(), serie, numero, numero);
+  std::snprintf(buf, sizeof buf, "352603%s55%03d%09d1%08d0", emitente.c_str(), serie, numero, numero);
   return buf;
 }
 
