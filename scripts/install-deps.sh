@@ -12,6 +12,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
   locales
+  # xBase tables: cross-checks of the table layer against other readers/writers.
+  python3-dbf python3-dbfread pgdbf
 )
 
 missing=()

@@ -1,0 +1,101 @@
+#pragma once
+// The pages of a compound index file and the B-tree operations on one tag:
+// walking, seeking, inserting and removing keys, with leaf and interior page
+// splits and a new root when the root splits.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dbf/CdxIndex.h"
+#include "platform/dbf/File.h"
+
+namespace fisc::dbf {
+
+// One page decoded: a leaf holds keys and record numbers; an interior page
+// also the child page of each key (the greatest key of that child).
+struct CdxNode {
+  std::uint32_t offset = 0;
+  std::uint16_t attributes = 0;
+  std::uint32_t left = 0xFFFFFFFFu;
+  std::uint32_t right = 0xFFFFFFFFu;
+  std::vector<CdxEntry> keys;
+  std::vector<std::uint32_t> children;  // interior only
+  bool Leaf() const { return (attributes & 2) != 0; }
+  bool Root() const { return (attributes & 1) != 0; }
+};
+
+class CdxFile {
+ public:
+  CdxFile(const std::filesystem::path& path, bool writable);
+
+  File& Handle() { return file_; }
+  const std::filesystem::path& Path() const { return file_.Path(); }
+  // Bytes at `offset`; EDbfError when the file does not hold them all.
+  std::string Read(std::uint32_t offset, std::size_t size) const;
+  void Write(std::uint32_t offset, std::string_view data);
+  // A new page at the end of the file.
+  std::uint32_t NewPage();
+
+  // Decodes the page; `keyLength` and the tag's blank byte ('\0' for
+  // numeric keys, ' ' for texts) from its tag. EDbfError on a damaged page.
+  CdxNode ReadNode(std::uint32_t offset, std::uint16_t keyLength, char blank) const;
+  // Encodes; nullopt when the keys do not fit in one page.
+  static std::optional<std::string> Encode(const CdxNode& node, std::uint16_t keyLength, char blank);
+
+  void Sync() { file_.Sync(); }
+  void SetSync(bool on) { sync_ = on; }
+  bool SyncOn() const { return sync_; }
+
+ private:
+  File file_;
+  bool sync_ = true;
+};
+
+// The B-tree of one tag.
+class CdxTree {
+ public:
+  CdxTree(CdxFile& file, std::uint32_t headerOffset, std::uint16_t keyLength, char blank)
+      : file_(file), header_(headerOffset), keyLength_(keyLength), blank_(blank) {}
+
+  std::uint32_t Root() const;
+  // Visits every key in ascending order (visitor returns false to stop).
+  void Walk(const std::function<bool(const CdxEntry&)>& visit) const;
+  // Keys starting with `prefix`, ascending.
+  void Seek(std::string_view prefix, const std::function<bool(const CdxEntry&)>& visit) const;
+  void Insert(const CdxEntry& entry);
+  // False when the entry was not there.
+  bool Remove(const CdxEntry& entry);
+  // Page-level check (links, order, attributes); returns the key count.
+  std::size_t Check(std::vector<std::string>& problems, const std::string& tagName) const;
+
+ private:
+  struct Step {
+    CdxNode node;
+    std::size_t index = 0;  // entry taken in an interior node
+  };
+  std::vector<Step> Descend(const CdxEntry& target) const;
+  void WriteNode(const CdxNode& node);
+  void FixParents(std::vector<Step>& path, std::size_t level);
+  void InsertIntoParent(std::vector<Step>& path, std::size_t level, const CdxEntry& key,
+                        std::uint32_t child);
+  void Split(std::vector<Step>& path, std::size_t level);
+  void RemoveFromParent(std::vector<Step>& path, std::size_t level);
+  void PatchSibling(std::uint32_t page, bool leftPointer, std::uint32_t value);
+  void SetRoot(std::uint32_t page);
+  void WalkNode(std::uint32_t page, int depth, std::set<std::uint32_t>& seen,
+                const std::function<bool(const CdxEntry&)>& visit, bool& go) const;
+
+  CdxFile& file_;
+  std::uint32_t header_;
+  std::uint16_t keyLength_;
+  char blank_;
+};
+
+int CompareEntries(const CdxEntry& a, const CdxEntry& b);
+
+}  // namespace fisc::dbf

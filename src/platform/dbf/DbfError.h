@@ -1,0 +1,18 @@
+#pragma once
+// Errors of the table layer. Messages are Portuguese, name the file (and the
+// record or tag when there is one) and are shown to the user as they stand.
+#include <stdexcept>
+#include <string>
+
+#include "nfe/base/EFiscNFeException.h"
+
+namespace fisc::dbf {
+
+// A file that is not a table or index, a truncated one, an I/O failure, or
+// a write the layer refuses to make (e.g. an index tag it cannot keep true).
+class EDbfError : public fisc::EFiscNFeException {
+ public:
+  explicit EDbfError(const std::string& msg) : fisc::EFiscNFeException(msg) {}
+};
+
+}  // namespace fisc::dbf

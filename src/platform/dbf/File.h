@@ -1,0 +1,55 @@
+#pragma once
+// A file descriptor with positioned reads and writes, sync and advisory
+// record locks (fcntl), the I/O the table, memo and index files need.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fisc::dbf {
+
+class File {
+ public:
+  File() = default;
+  // Throws EDbfError naming the file when it cannot be opened.
+  File(const std::filesystem::path& path, bool writable);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Writable() const { return writable_; }
+  const std::filesystem::path& Path() const { return path_; }
+  std::uint64_t Size() const;
+
+  // Reads up to `size` bytes at `offset`; fewer at the end of the file.
+  std::string ReadAt(std::uint64_t offset, std::size_t size) const;
+  void WriteAt(std::uint64_t offset, std::string_view data);
+  void Truncate(std::uint64_t size);
+  void Sync();
+
+  // Exclusive advisory lock on the whole file, waiting for other holders.
+  void LockExclusive();
+  void Unlock();
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool writable_ = false;
+};
+
+// Holds a File's exclusive lock for a scope.
+class FileLock {
+ public:
+  explicit FileLock(File& file) : file_(file) { file_.LockExclusive(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { file_.Unlock(); }
+
+ private:
+  File& file_;
+};
+
+}  // namespace fisc::dbf

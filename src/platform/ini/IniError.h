@@ -1,0 +1,15 @@
+#pragma once
+// Failures of the settings files: a file that cannot be read or replaced, or
+// a value that the file format cannot hold. Messages are Portuguese and name
+// the file.
+#include <stdexcept>
+#include <string>
+
+namespace fisc::ini {
+
+class EIniError : public std::runtime_error {
+ public:
+  explicit EIniError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+}  // namespace fisc::ini

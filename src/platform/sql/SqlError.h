@@ -1,0 +1,16 @@
+#pragma once
+// Failures of SQL over the company's tables: a statement the engine refuses,
+// a table missing from the folder, a table file it cannot read. Messages are
+// Portuguese (the engine's own reason, in English, follows after a colon).
+#include <string>
+
+#include "nfe/base/EFiscNFeException.h"
+
+namespace fisc::sql {
+
+class ESqlError : public fisc::EFiscNFeException {
+ public:
+  explicit ESqlError(const std::string& msg) : fisc::EFiscNFeException(msg) {}
+};
+
+}  // namespace fisc::sql

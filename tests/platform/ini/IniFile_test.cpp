@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/ini/IniError.h"
+#include "platform/ini/IniFile.h"
+
+namespace fisc::ini {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TIniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FPasta = fs::temp_directory_path() /
+             ("ini_test_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FPasta);
+    fs::create_directories(FPasta);
+  }
+  void TearDown() override { fs::remove_all(FPasta); }
+
+  std::string Caminho(const std::string& nome = "ConfigKV.ini") const {
+    return (FPasta / nome).string();
+  }
+  static void Gravar(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Conteudo(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // Files left in the folder, to see that no temporary one stays behind.
+  std::size_t Arquivos() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(FPasta), {}));
+  }
+
+  fs::path FPasta;
+};
+
+TEST_F(TIniFileTest, ArquivoAusenteDaOPadrao) {
+  TIniFile ini(Caminho());
+  EXPECT_EQ(ini.ReadString("Pelorin", "Periodo", ""), "");
+  EXPECT_EQ(ini.ReadString("Pelorin", "Periodo", "x"), "x");
+  EXPECT_FALSE(ini.SectionExists("Pelorin"));
+  EXPECT_FALSE(fs::exists(Caminho()));
+}
+
+TEST_F(TIniFileTest, TextoWindows1252NoDiscoUtf8NoPrograma) {
+  Gravar(Caminho(), "[Se\xC7\xC3O]\r\nNome=Ind\xFAstria S\xE3o Jo\xE3o\r\n");
+  TIniFile ini(Caminho());
+  EXPECT_EQ(ini.ReadString("seção", "nome", ""), "Indústria São João");
+  ini.WriteString("SEÇÃO", "Observação", "ação € ok");
+  EXPECT_EQ(Conteudo(Caminho()),
+            "[Se\xC7\xC3O]\r\nNome=Ind\xFAstria S\xE3o Jo\xE3o\r\n"
+            "Observa\xE7\xE3o=a\xE7\xE3o \x80 ok\r\n");
+}
+
+TEST_F(TIniFileTest, GravacaoCriaOArquivoEPreservaOResto) {
+  TIniFile ini(Caminho());
+  ini.WriteString("Pelorin", "Periodo", "M");
+  ini.WriteString("Pelorin", "Ultima verificacao", "14/08/2015");
+  EXPECT_EQ(Conteudo(Caminho()), "[Pelorin]\r\nPeriodo=M\r\nUltima verificacao=14/08/2015\r\n");
+
+  // Another program adds a section and a comment between our writes: kept.
+  Gravar(Caminho(), Conteudo(Caminho()) + "; do sistema\r\n[CERTIFICADO]\r\nSerieCertificado=1\r\n");
+  ini.WriteString("pelorin", "periodo", "T");
+  EXPECT_EQ(Conteudo(Caminho()),
+            "[Pelorin]\r\nPeriodo=T\r\nUltima verificacao=14/08/2015\r\n"
+            "; do sistema\r\n[CERTIFICADO]\r\nSerieCertificado=1\r\n");
+  EXPECT_EQ(ini.ReadString("CERTIFICADO", "SerieCertificado", ""), "1");
+  EXPECT_EQ(Arquivos(), 1u);
+}
+
+TEST_F(TIniFileTest, GravacaoMantemPermissoes) {
+  Gravar(Caminho(), "[a]\r\nk=1\r\n");
+  fs::permissions(Caminho(), fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read);
+  TIniFile(Caminho()).WriteString("a", "k", "2");
+  EXPECT_EQ(fs::status(Caminho()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(TIniFileTest, FalhaNaoTocaNoArquivo) {
+  const std::string antes = "[a]\r\nk=1\r\n";
+  Gravar(Caminho(), antes);
+  TIniFile ini(Caminho());
+  EXPECT_THROW(ini.WriteString("a", "k", "2\r\n[b]"), EIniError);
+  EXPECT_THROW(ini.WriteString("a", "k", "日本"), EIniError);  // not in Windows-1252
+  EXPECT_EQ(Conteudo(Caminho()), antes);
+
+  // A folder the program may not write into: the error says so, the file stays.
+  if (::geteuid() != 0) {
+    fs::permissions(FPasta, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(ini.WriteString("a", "k", "2"), EIniError);
+    fs::permissions(FPasta, fs::perms::owner_all);
+    EXPECT_EQ(Conteudo(Caminho()), antes);
+    EXPECT_EQ(Arquivos(), 1u);
+  }
+}
+
+TEST_F(TIniFileTest, ArquivoIlegivelEErroNaoPadrao) {
+  fs::create_directories(Caminho());  // a folder where the file should be
+  TIniFile ini(Caminho());
+  EXPECT_THROW(ini.ReadString("a", "k", ""), EIniError);
+  EXPECT_THROW(ini.WriteString("a", "k", "1"), EIniError);
+}
+
+TEST_F(TIniFileTest, LinkSimbolicoSegueParaOAlvo) {
+  Gravar(Caminho("real.ini"), "[a]\r\nk=1\r\n");
+  fs::create_symlink("real.ini", Caminho());
+  TIniFile(Caminho()).WriteString("a", "k", "2");
+  EXPECT_TRUE(fs::is_symlink(Caminho()));
+  EXPECT_EQ(Conteudo(Caminho("real.ini")), "[a]\r\nk=2\r\n");
+}
+
+}  // namespace
+}  // namespace fisc::ini
