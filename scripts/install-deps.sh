@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
   locales
+  softhsm2 libengine-pkcs11-openssl gnutls-bin
   # xBase tables: cross-checks of the table layer against other readers/writers.
   python3-dbf python3-dbfread pgdbf
 )

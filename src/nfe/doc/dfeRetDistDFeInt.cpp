@@ -1,5 +1,7 @@
 #include "nfe/doc/dfeRetDistDFeInt.h"
 
+#include <algorithm>
+#include <new>
 #include <string_view>
 
 #include "nfe/base/EFiscNFeException.h"
@@ -156,25 +158,77 @@ void LerProcEvento(TLeitor& l, TprocEvento& r) {
 void LerDocumento(TdocZipCollectionItem& item) {
   TLeitor l;
   l.SetArquivo(item.InfZip);
+  // The reader holds its own copy; XML is kept as the same stretch of the
+  // item's InfZip.
+  const auto noItem = [&](std::string_view g) {
+    return std::string_view(item.InfZip).substr(static_cast<std::size_t>(g.data() - l.Arquivo().data()),
+                                                g.size());
+  };
   if (const std::string_view g = l.rExtrai(1, "resNFe"); !g.empty()) {
-    item.XML = g;
+    item.XML = noItem(g);
     LerResNFe(l, item.resNFe);
   }
   if (const std::string_view g = l.rExtrai(1, "resEvento"); !g.empty()) {
-    item.XML = g;
+    item.XML = noItem(g);
     LerResEvento(l, item.resEvento);
   }
   if (const std::string_view g = l.rExtrai(1, "nfeProc"); !g.empty()) {
-    item.XML = g;
+    item.XML = noItem(g);
     LerNFeProc(l, item.resNFe);
   }
   if (const std::string_view g = l.rExtrai(1, "procEventoNFe"); !g.empty()) {
-    item.XML = g;
+    item.XML = noItem(g);
     LerProcEvento(l, item.procEvento);
   }
 }
 
 }  // namespace
+
+namespace {
+
+std::string_view SemBrancos(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+
+bool SoDigitosNaoVazio(std::string_view t) {
+  if (t.empty()) return false;
+  for (const char c : t)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A status is a number: reading only its digits would turn "1a0b1" into
+// 101, a cancellation.
+int StatusInteiro(const TLeitor& l) {
+  const std::string texto = Texto(l, "cStat");
+  const std::string_view t = SemBrancos(texto);
+  if (t.empty()) return 0;
+  if (t.size() > 9 || !SoDigitosNaoVazio(t))
+    throw EFiscNFeException("cStat inválido na resposta: \"" + texto + "\"");
+  int v = 0;
+  for (const char c : t) v = v * 10 + (c - '0');
+  return v;
+}
+
+// An NSU is up to 15 digits (it fits 64 bits); anything else would be
+// taken as 0 somewhere and ask the service for everything again.
+std::string NSUValido(const std::string& texto, const char* campo) {
+  const std::string_view t = SemBrancos(texto);
+  if (t.empty()) return {};
+  if (t.size() > 15 || !SoDigitosNaoVazio(t))
+    throw EFiscNFeException(std::string(campo) + " inválido na resposta: \"" + texto + "\"");
+  return std::string(t);
+}
+
+}  // namespace
+
+int TRetDistDFeInt::Falhas() const {
+  int n = 0;
+  for (const TdocZipCollectionItem& item : docZip) n += item.Situacao == dzFalhou ? 1 : 0;
+  return n;
+}
 
 bool TRetDistDFeInt::LerXml() {
   XML = Leitor.Arquivo();
@@ -183,30 +237,47 @@ bool TRetDistDFeInt::LerXml() {
 
   tpAmb = Codigo<TdfeTipoAmbiente>(Leitor, "tpAmb");
   verAplic = Texto(Leitor, "verAplic");
-  cStat = Inteiro(Leitor, "cStat");
+  cStat = StatusInteiro(Leitor);
   xMotivo = Texto(Leitor, "xMotivo");
   dhResp = DataHora(Leitor, "dhResp");
-  ultNSU = Texto(Leitor, "ultNSU");
-  maxNSU = Texto(Leitor, "maxNSU");
+  ultNSU = NSUValido(Texto(Leitor, "ultNSU"), "ultNSU");
+  maxNSU = NSUValido(Texto(Leitor, "maxNSU"), "maxNSU");
   versao = AtributoDaTag(raiz, "versao");
 
+  std::size_t restante = LimiteDescompactado;
   for (int k = 1;; ++k) {
     const std::string_view grupo = Leitor.rExtrai(2, "docZip", {}, k);
     if (grupo.empty()) break;
     TdocZipCollectionItem& item = docZip.Add();
     const std::string_view base64 = ConteudoDocZip(grupo);
     item.NSU = AtributoDaTag(grupo, "NSU");
-    item.schema = DeCodigo<TdfeTipoSchema>(AtributoDaTag(grupo, "schema"));
-    // Which document failed is what the user needs to look into it.
+    bool conhecido = false;
+    item.schema = DeCodigo<TdfeTipoSchema>(AtributoDaTag(grupo, "schema"), conhecido);
+    if (!conhecido) item.schema = tsDesconhecido;
+    // One bad document must not cost the others: it is marked and skipped,
+    // and the caller sees which NSU failed and why.
+    bool capDaResposta = false;
     try {
-      item.InfZip = DescompactarGzip(DecodificarBase64(base64));
-    } catch (const EFiscNFeException& e) {
-      throw EFiscNFeException("docZip NSU " + item.NSU + ": " + e.what());
-    }
-    try {
+      NSUValido(item.NSU, "NSU");
+      if (item.NSU.empty()) throw EFiscNFeException("NSU ausente");
+      const std::size_t limite = std::min(kLimiteGzip, restante);
+      capDaResposta = limite < kLimiteGzip;
+      item.InfZip = DescompactarGzip(DecodificarBase64(base64), limite);
+      restante -= item.InfZip.size();
       LerDocumento(item);
-    } catch (const EConvertError& e) {
-      throw EConvertError("docZip NSU " + item.NSU + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      item.InfZip.clear();
+      item.XML = {};
+      item.resNFe = {};
+      item.resEvento = {};
+      item.procEvento = {};
+      item.Situacao = dzFalhou;
+      item.Erro = e.what();
+      if (capDaResposta && item.Erro.find("limite") != std::string::npos)
+        item.Erro += " (limite de " + std::to_string(LimiteDescompactado) +
+                     " bytes descompactados por resposta)";
     }
   }
   return true;

@@ -18,12 +18,15 @@
 //   if (ret.LerXml())
 //     for (const TdocZipCollectionItem& doc : ret.docZip) use(doc.resNFe);
 //
-// A docZip that does not decode or inflate stops the reading with
-// EFiscNFeException; the items before it stay, the item being read keeps
-// empty texts and views. A malformed date raises EConvertError (TLeitor).
-// One object reads one answer.
+// A docZip that does not decode, inflate or read (a malformed date, an NSU
+// that is not a number) is marked dzFalhou with the reason in Erro and keeps
+// empty texts and views; the reading goes on with the next one. A cStat,
+// ultNSU or maxNSU that is not a number makes the answer unusable:
+// EFiscNFeException. One object reads one answer.
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "nfe/base/DateTime.h"
 #include "nfe/doc/TLeitor.h"
@@ -35,7 +38,16 @@
 
 namespace fisc {
 
+// Whether a docZip could be decoded. A failed one keeps its NSU, schema
+// and the reason in Erro; the documents after it are read all the same.
+enum TdocZipSituacao : int { dzDecodificado, dzFalhou };
+
 struct TdocZipCollectionItem {
+  TdocZipCollectionItem() = default;
+  // XML points into InfZip: an item stays where it was made.
+  TdocZipCollectionItem(const TdocZipCollectionItem&) = delete;
+  TdocZipCollectionItem& operator=(const TdocZipCollectionItem&) = delete;
+
   std::string NSU;                  // as received: 15 digits, zero-padded
   TdfeTipoSchema schema = tsresNFe; // from the schema attribute
   std::string InfZip;               // the inflated document (UTF-8)
@@ -43,8 +55,11 @@ struct TdocZipCollectionItem {
   TresEvento resEvento;
   TprocEvento procEvento;
   // The document's element cut out of InfZip (no XML declaration); empty
-  // when none of the four known elements is in it.
-  std::string XML;
+  // when none of the four known elements is in it. A view into InfZip, so
+  // each document is held once.
+  std::string_view XML;
+  TdocZipSituacao Situacao = dzDecodificado;
+  std::string Erro;  // why the item failed; empty when decoded
 };
 
 // Items in document order, counted from 0.
@@ -64,6 +79,13 @@ class TRetDistDFeInt {
   std::string maxNSU;
   std::string XML;  // the whole answer as given to the reader
   TdocZipCollection docZip;
+
+  // Cap on the inflated size of all documents together (each one is also
+  // capped at kLimiteGzip). Documents past it fail, the answer is still read.
+  std::size_t LimiteDescompactado = std::size_t{256} << 20;
+
+  // The docZip items that could not be decoded.
+  int Falhas() const;
 
   // Reads Leitor.Arquivo. false (and nothing read) when there is no
   // retDistDFeInt element; true when all of it was read.

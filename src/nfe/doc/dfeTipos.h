@@ -452,6 +452,8 @@ enum TdfeTipoAutor : int {
 enum TdfeIndOperacao : int { ioConsultaCSC, ioNovoCSC, ioRevogaCSC };
 
 // schema attribute of a document in a DF-e distribution answer (read only)
-enum TdfeTipoSchema : int { tsresNFe, tsresEvento, tsprocNFe, tsprocEventoNFe };
+// tsDesconhecido: a schema attribute that is empty or names none of the
+// documents the distribution service is known to send.
+enum TdfeTipoSchema : int { tsresNFe, tsresEvento, tsprocNFe, tsprocEventoNFe, tsDesconhecido };
 
 }  // namespace fisc

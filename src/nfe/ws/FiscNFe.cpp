@@ -1,12 +1,14 @@
 #include "nfe/ws/FiscNFe.h"
 
 #include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/ws/TWebServices.h"
 
 namespace fisc {
 
 TFiscNFe::TFiscNFe()
     : FConfiguracoes(std::make_unique<TConfiguracoes>()),
-      FNotasFiscais(std::make_unique<TNotasFiscais>(this)) {
+      FNotasFiscais(std::make_unique<TNotasFiscais>(this)),
+      FWebServices(std::make_unique<TWebServices>(*this)) {
   // A retry count of 0 would make the receipt polling give up at once.
   if (FConfiguracoes->WebServices().Tentativas() <= 0)
     FConfiguracoes->WebServices().SetTentativas(5);

@@ -19,8 +19,11 @@
 #include "nfe/doc/dfeTipos.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"
 #include "nfe/ws/TFiscNFeDANFEBase.h"
+#include "platform/https/HttpsTransport.h"
 
 namespace fisc {
+
+class TWebServices;
 
 // Receives the log texts of the web-service calls.
 using TFiscNFeLog = std::function<void(const std::string& Mensagem)>;
@@ -52,6 +55,30 @@ class TFiscNFe {
   std::function<void(TFiscNFe& Sender)> OnStatusChange;
   TFiscNFeLog OnGerarLog;
 
+  // The web-service objects (distribution, protocol consultation).
+  TWebServices& WebServices() { return *FWebServices; }
+
+  // Runs the DF-e distribution for a company: the documents after AultNSU,
+  // or the one of ANSU when it is not blank. true for 137/138; a rejection
+  // goes to OnGerarLog and raises EFiscNFeException with the authority's
+  // reason. The result is in WebServices().DistribuicaoDFe().
+  bool DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF, const std::string& AultNSU,
+                       const std::string& ANSU);
+
+  // Consults the protocol of every loaded invoice; raises
+  // EFiscNFeException "Nenhuma Nota Fiscal Eletrônica Informada!" when none.
+  bool Consultar();
+
+  // Shows a call's summary to the user when WebServices.Visualizar is on.
+  std::function<void(const std::string& Texto)> OnExibirMensagem;
+
+  // How each HTTPS request gets its transport: libcurl unless replaced (a
+  // test hands canned answers this way).
+  const https::FabricaTransporte& FabricaTransporte() const { return FFabricaTransporte; }
+  void SetFabricaTransporte(https::FabricaTransporte fabrica) {
+    FFabricaTransporte = std::move(fabrica);
+  }
+
  private:
   friend class TFiscNFeDANFEBase;
 
@@ -59,6 +86,8 @@ class TFiscNFe {
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
   TFiscNFeDANFEBase* FDANFE = nullptr;
   TStatusFiscNFe FStatus = stIdle;
+  https::FabricaTransporte FFabricaTransporte = https::NovoTransporteCurl;
+  std::unique_ptr<TWebServices> FWebServices;
 };
 
 }  // namespace fisc

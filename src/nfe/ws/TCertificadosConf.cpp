@@ -1,9 +1,28 @@
 #include "nfe/ws/TCertificadosConf.h"
 
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
 #include "nfe/base/EFiscNFeException.h"
+#include "nfe/ws/MemoriaFisc.h"
 #include "nfe/ws/PathUtil.h"
+#include "platform/certstore/FolderCertificateStore.h"
+#include "platform/certstore/Pkcs11Token.h"
 
 namespace fisc {
+namespace {
+
+// Certificates carry UTC instants; the component compares them with the
+// machine's local clock.
+TDateTime LocalDateTime(std::time_t utc) {
+  std::tm local{};
+  localtime_r(&utc, &local);
+  return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, std::min(local.tm_sec, 59));
+}
+
+}  // namespace
 
 void TCertificadosConf::SetNumeroSerie(std::string_view value) {
   // Serial numbers are hexadecimal; users copy them from certificate
@@ -18,12 +37,36 @@ void TCertificadosConf::SetNumeroSerie(std::string_view value) {
   FNumeroSerie = TrimBlanks(s);
 }
 
-void TCertificadosConf::GetCertificado() {
-  if (!FLoadedSerial.empty() && FLoadedSerial == FNumeroSerie) return;
+certstore::CertificateStore& TCertificadosConf::Repositorio() {
+  if (!FRepositorio)
+    FRepositorio = std::make_shared<certstore::FolderCertificateStore>(
+        certstore::FolderCertificateStore::UserFolder());
+  return *FRepositorio;
+}
+
+const certstore::ClientCredentials& TCertificadosConf::GetCertificado() {
+  if (FCertificado && FLoadedSerial == FNumeroSerie) return FCertificado->credentials;
   if (IsBlank(FNumeroSerie))
     throw EFiscNFeException("Número de Série do Certificado Digital não especificado !");
-  throw EFiscNFeException(
-      "Acesso ao repositório de certificados digitais não disponível nesta versão.");
+
+  std::optional<certstore::StoredCertificate> found = Repositorio().Find(FNumeroSerie);
+  if (!found) throw EFiscNFeException("Certificado Digital não encontrado!");
+
+  if (!MemoriaFisc::Existente()) {
+    MemoriaFisc::Criar(*found);
+    if (!Senha.empty() && found->kind == certstore::KeyKind::Token) {
+      if (!certstore::HandPinToToken(found->credentials, Senha))
+        throw EFiscNFeException("Erro ao criar a chave do CSP.");
+      found->credentials.pin = Senha;
+    }
+  }
+
+  FCertificado = std::move(found);
+  FLoadedSerial = FCertificado->serial;
+  FDataVenc = LocalDateTime(FCertificado->validTo);
+  FSubjectName = FCertificado->subject;
+  FCNPJ = FCertificado->cnpj;
+  return FCertificado->credentials;
 }
 
 TDateTime TCertificadosConf::DataVenc() {
@@ -42,6 +85,25 @@ std::string TCertificadosConf::CNPJ() {
   if (FNumeroSerie.empty()) return {};
   if (FCNPJ.empty()) GetCertificado();
   return FCNPJ;
+}
+
+std::string TCertificadosConf::SelecionarCertificado() {
+  std::vector<certstore::StoredCertificate> all = Repositorio().List();
+  constexpr std::string_view kTitulo = "Certificado(s) Digital(is) disponível(is)";
+  constexpr std::string_view kTexto = "Selecione o Certificado Digital para uso no aplicativo";
+  std::optional<std::string> picked =
+      FSeletor ? FSeletor(all, kTitulo, kTexto)
+               : SelecionarNoTerminal(all, kTitulo, kTexto, std::cin, std::cout);
+  if (picked) {
+    for (const auto& c : all) {
+      if (c.serial != *picked) continue;
+      FNumeroSerie = c.serial;
+      FDataVenc = LocalDateTime(c.validTo);
+      FSubjectName = c.subject;
+      break;
+    }
+  }
+  return FNumeroSerie;
 }
 
 }  // namespace fisc

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 
 #include "nfe/base/EFiscNFeException.h"
@@ -101,12 +102,24 @@ bool TGeralConf::Save(std::string_view AXMLName, std::string_view AXMLFile,
       throw EFiscNFeException("Não foi possível criar a pasta " + pasta);
     RemoveMarcadores(conteudo);
 
+    // Written beside under a temporary name and renamed over the target, so
+    // a crash never leaves a half-written document under its real name.
     const std::string arquivo = pasta + nome;
-    std::ofstream f(arquivo, std::ios::binary | std::ios::trunc);
+    const std::string temporario = arquivo + ".tmp";
+    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
     if (!f) throw EFiscNFeException("Não foi possível criar o arquivo " + arquivo);
     f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
     f.close();
-    if (!f) throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo);
+    std::error_code ec;
+    if (!f) {
+      std::filesystem::remove(temporario, ec);
+      throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo);
+    }
+    std::filesystem::rename(temporario, arquivo, ec);
+    if (ec) {
+      std::filesystem::remove(temporario, ec);
+      throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo);
+    }
     return true;
   } catch (const std::exception& e) {
     throw EFiscNFeException(std::string("Erro ao salvar .") + e.what());

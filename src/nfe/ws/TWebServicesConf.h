@@ -2,6 +2,7 @@
 // Web-service settings of the NF-e component: the state whose authorizer
 // serves the calls, the environment, the proxy, retry timing and the saving
 // of SOAP envelopes. Every call reads them when it runs.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +57,16 @@ class TWebServicesConf {
 
   bool AjustaAguardaConsultaRet = false;
   bool Salvar = false;  // save each SOAP envelope and raw response
+
+  // HTTPS transport. Many authority servers chain to ICP-Brasil roots that
+  // the system's bundle lacks: ArquivoCA names a PEM file of roots added to
+  // the system's (so does the FISC_CA_BUNDLE variable). Time-outs in ms, so
+  // a dead authority never stalls a run.
+  std::string ArquivoCA;
+  uint32_t TempoLimiteConexao = 30'000;
+  uint32_t TempoLimite = 120'000;
+  // Cap on the inflated size of all documents of one distribution answer.
+  std::size_t LimiteDescompactado = std::size_t{256} << 20;
 
  private:
   TConfiguracoes& FOwner;

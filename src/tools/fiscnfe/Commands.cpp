@@ -14,10 +14,11 @@ int CmdDist(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSit(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
+int CmdCert(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
-const std::array<Command, 7> kCommands = {{
+const auto kCommands = std::to_array<Command>({
     {"key", "key CHAVE [--json]   valida uma chave de acesso e mostra suas partes", CmdKey},
     {"show", "show ARQUIVO          mostra as NF-e do arquivo como JSON", CmdShow},
     {"datasets", "datasets ARQUIVO [--resumido]  mostra os data sets do DANFE de cada NF-e",
@@ -29,7 +30,9 @@ const std::array<Command, 7> kCommands = {{
      CmdRequest},
     {"danfe", "danfe ARQUIVO -o SAIDA.pdf  grava o DANFE de todas as NF-e do arquivo em um PDF",
      CmdDanfe},
-}};
+    {"cert", "cert importar|token|listar|remover ...  repositório de certificados digitais",
+     CmdCert},
+});
 
 void Usage(std::ostream& err) {
   err << "uso: fiscnfe <comando> [argumentos]\n\ncomandos:\n";

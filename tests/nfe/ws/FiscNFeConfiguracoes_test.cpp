@@ -13,6 +13,7 @@
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/ws/ExecutableDir.h"
+#include "platform/certstore/FolderCertificateStore.h"
 
 namespace fisc {
 namespace {
@@ -245,8 +246,9 @@ TEST(TCertificadosConf, ReadsWithoutSerialNeedNoCertificate) {
   } catch (const EFiscNFeException& e) {
     EXPECT_STREQ(e.what(), "Número de Série do Certificado Digital não especificado !");
   }
-  // With a serial number the lookup is needed, and it reports that the
-  // certificate store is not reachable instead of returning empty values.
+  // With a serial number the lookup is needed, and a store without that
+  // certificate reports it instead of returning empty values.
+  c.SetRepositorio(std::make_shared<certstore::FolderCertificateStore>("/nenhuma/pasta"));
   c.SetNumeroSerie("0A1B");
   EXPECT_THROW(c.DataVenc(), EFiscNFeException);
   EXPECT_THROW(c.CNPJ(), EFiscNFeException);

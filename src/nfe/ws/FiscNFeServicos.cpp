@@ -1,0 +1,37 @@
+// The component's web-service operations.
+#include "nfe/base/EFiscNFeException.h"
+#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/TDistribuicaoDFe.h"
+#include "nfe/ws/TNFeConsulta.h"
+#include "nfe/ws/TWebServices.h"
+
+namespace fisc {
+
+bool TFiscNFe::DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF,
+                               const std::string& AultNSU, const std::string& ANSU) {
+  TDistribuicaoDFe& d = FWebServices->DistribuicaoDFe();
+  d.cUFAutor = AcUFAutor;
+  d.CNPJCPF = ACNPJCPF;
+  d.ultNSU = AultNSU;
+  d.NSU = ANSU;
+  if (d.Executar()) return true;
+  if (OnGerarLog) OnGerarLog(d.Msg());
+  throw EFiscNFeException(d.Msg());
+}
+
+bool TFiscNFe::Consultar() {
+  if (FNotasFiscais->Count() == 0) {
+    if (OnGerarLog) OnGerarLog("ERRO: Nenhuma Nota Fiscal Eletrônica Informada!");
+    throw EFiscNFeException("Nenhuma Nota Fiscal Eletrônica Informada!");
+  }
+  TNFeConsulta& c = FWebServices->Consulta();
+  for (int i = 0; i < FNotasFiscais->Count(); ++i) {
+    c.NFeChave = ApenasDigitos(FNotasFiscais->Items(i).NFe().infNFe.ID);
+    c.Executar();
+  }
+  return true;
+}
+
+}  // namespace fisc

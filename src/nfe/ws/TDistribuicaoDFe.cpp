@@ -1,0 +1,133 @@
+#include "nfe/ws/TDistribuicaoDFe.h"
+
+#include "nfe/base/EFiscNFeException.h"
+#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/doc/NamespaceNFe.h"
+#include "nfe/doc/TGerador.h"
+#include "nfe/doc/dfeConversao.h"
+#include "nfe/doc/dfeDistDFeInt.h"
+#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeConfiguracoes.h"
+#include "nfe/ws/TextoSOAP.h"
+
+namespace fisc {
+
+namespace {
+
+bool NomeDeChave(std::string_view chave) { return chave.size() == 44 && SoDigitos(chave); }
+
+// "ID" + event type (6) + key (44) + sequence (2).
+bool IdDeEvento(std::string_view id) {
+  return id.size() == 54 && id.substr(0, 2) == "ID" && SoDigitos(id.substr(2));
+}
+
+}  // namespace
+
+std::string NSUDoPedido(std::string_view nsu, std::string_view campo) {
+  std::string_view t = nsu;
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  if (t.empty()) return std::string(15, '0');
+  if (t.size() > 15 || !SoDigitos(t))
+    throw EFiscNFeException(std::string(campo) + " inválido: \"" + std::string(nsu) +
+                            "\" (esperado um número de até 15 dígitos)");
+  return std::string(15 - t.size(), '0') + std::string(t);
+}
+
+TDistribuicaoDFe::TDistribuicaoDFe(TFiscNFe& AOwner)
+    : TWebServicesBase(AOwner), FretDistDFeInt(std::make_unique<TRetDistDFeInt>()) {
+  FStatus = stDistDFeInt;
+  FLayout = LayDistDFeInt;
+  FArqEnv = "con-dist-dfe";
+  FArqResp = "dist-dfe";
+}
+
+TDistribuicaoDFe::~TDistribuicaoDFe() = default;
+
+void TDistribuicaoDFe::DefineServiceAndAction() {
+  FServico = std::string(kNamespaceNFe) + "/wsdl/NFeDistribuicaoDFe";
+  FSoapAction = FServico + "/nfeDistDFeInteresse";
+}
+
+void TDistribuicaoDFe::BuildRequestData() {
+  const TConfiguracoes& cfg = Configuracoes();
+  TDistDFeInt pedido;
+  pedido.tpAmb = cfg.WebServices().AmbienteCodigo() == 1 ? taProducao : taHomologacao;
+  pedido.cUFAutor = cUFAutor;
+  pedido.CNPJCPF = CNPJCPF;
+  // Checked here rather than left to the writer, which would send 0.
+  pedido.ultNSU = NSUDoPedido(ultNSU, "ultNSU");
+  pedido.NSU = DFeUtil::EstaVazio(NSU) ? std::string() : NSUDoPedido(NSU, "NSU");
+  pedido.Versao = VersaoDoLeiaute(cfg.Geral().ModeloDF(), cfg.Geral().VersaoDF(), LayDistDFeInt);
+  pedido.GerarXML();
+  FDadosMsg = pedido.Gerador->ArquivoFormatoXML;
+}
+
+void TDistribuicaoDFe::BuildEnvelope() {
+  FEnvelopeSoap = InicioEnvelope() + "<soap12:Body><nfeDistDFeInteresse xmlns=\"" + FServico +
+                  "\"><nfeDadosMsg>" + FDadosMsg +
+                  "</nfeDadosMsg></nfeDistDFeInteresse></soap12:Body></soap12:Envelope>";
+}
+
+bool TDistribuicaoDFe::HandleResponse() {
+  FRetWS = ExtractElementText(FRetornoWS, "nfeDistDFeInteresseResult");
+  FretDistDFeInt = std::make_unique<TRetDistDFeInt>();
+  FretDistDFeInt->LimiteDescompactado = Configuracoes().WebServices().LimiteDescompactado;
+  FretDistDFeInt->Leitor.SetArquivo(FRetWS);
+  FretDistDFeInt->LerXml();
+  FMsg = FretDistDFeInt->xMotivo;
+  const bool resultado = FretDistDFeInt->cStat == 137 || FretDistDFeInt->cStat == 138;
+  SalvarDocumentos();
+  return resultado;
+}
+
+void TDistribuicaoDFe::SalvarDocumentos() {
+  FArquivosSalvos.clear();
+  FNaoSalvos.clear();
+  const TGeralConf& geral = Configuracoes().Geral();
+  for (const TdocZipCollectionItem& item : FretDistDFeInt->docZip) {
+    if (item.Situacao != dzDecodificado) {
+      FNaoSalvos.push_back({item.NSU, item.Erro});
+      continue;
+    }
+    if (item.XML.empty()) continue;
+    std::string nome;
+    if (item.schema == tsprocNFe) {
+      if (!NomeDeChave(item.resNFe.chNFe)) {
+        FNaoSalvos.push_back({item.NSU, "chave de acesso inválida na NF-e: \"" +
+                                            item.resNFe.chNFe + "\""});
+        continue;
+      }
+      nome = item.resNFe.chNFe + "-nfe.xml";
+    } else if (item.schema == tsprocEventoNFe) {
+      if (!IdDeEvento(item.procEvento.Id)) {
+        FNaoSalvos.push_back({item.NSU, "identificador de evento inválido: \"" +
+                                            item.procEvento.Id + "\""});
+        continue;
+      }
+      nome = ApenasDigitos(item.procEvento.Id) + "-procEventoNFe.xml";
+    } else {
+      continue;
+    }
+    geral.Save(nome, item.XML);
+    FArquivosSalvos.push_back(geral.PathSalvar() + nome);
+  }
+  for (const TDocumentoNaoSalvo& n : FNaoSalvos)
+    EmitLog("Documento NSU " + n.NSU + " não salvo: " + n.Motivo, false);
+}
+
+std::string TDistribuicaoDFe::ComposeLogText() {
+  const TRetDistDFeInt& r = *FretDistDFeInt;
+  return "Versão Layout : " + r.versao + "\r\n" + "Ambiente : " + ParaCodigo(r.tpAmb) + "\r\n" +
+         "Versão Aplicativo : " + r.verAplic + "\r\n" + "Status Código : " +
+         std::to_string(r.cStat) + "\r\n" + "Status Descrição : " + r.xMotivo + "\r\n" +
+         "Resposta : " + (r.dhResp == 0 ? std::string() : DateTimeToStr(r.dhResp)) + "\r\n" +
+         "Último NSU : " + r.ultNSU + "\r\n" + "Máximo NSU : " + r.maxNSU + "\r\n";
+}
+
+std::string TDistribuicaoDFe::ComposeErrorText(const std::exception&) {
+  return "WebService inativo ou inoperante tente mais tarde.";
+}
+
+}  // namespace fisc

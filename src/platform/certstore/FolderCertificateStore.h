@@ -1,0 +1,43 @@
+#pragma once
+// The certificate store as a per-user folder (mode 0700), one sub-folder per
+// certificate named by its serial number:
+//   <SERIAL>/certificado.pem  the certificate, then its chain (PEM)
+//   <SERIAL>/chave.pem        its private key, PKCS#8 PEM, mode 0600; or
+//   <SERIAL>/token.uri        the PKCS#11 URI of a key held on a token
+// The folder's file operations live in this file only.
+#include <filesystem>
+
+#include "platform/certstore/CertificateStore.h"
+
+namespace fisc::certstore {
+
+class FolderCertificateStore final : public CertificateStore {
+ public:
+  explicit FolderCertificateStore(std::filesystem::path folder);
+
+  // The current user's store: $FISC_CERTIFICADOS when set, else
+  // $XDG_DATA_HOME/fiscnfe/certificados, else
+  // $HOME/.local/share/fiscnfe/certificados.
+  static std::filesystem::path UserFolder();
+
+  const std::filesystem::path& Folder() const { return FFolder; }
+
+  std::vector<StoredCertificate> List() const override;
+  std::optional<StoredCertificate> Find(std::string_view serial) const override;
+  StoredCertificate ImportWithKey(std::string_view chainPem, std::string_view keyPem) override;
+  StoredCertificate ImportToken(std::string_view chainPem, std::string_view uri) override;
+  bool Remove(std::string_view serial) override;
+
+ private:
+  StoredCertificate ReadEntry(const std::filesystem::path& entry) const;
+  std::filesystem::path PrepareFolder() const;
+  void Install(const std::filesystem::path& staged, const std::string& serial);
+
+  std::filesystem::path FFolder;
+};
+
+// Refuses, with a message that says how to fix it, a key file that is not a
+// regular file of the current user or that group or others may access.
+void CheckKeyFilePermissions(const std::filesystem::path& keyFile);
+
+}  // namespace fisc::certstore

@@ -1,0 +1,232 @@
+// HttpsTransport over libcurl with OpenSSL.
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/https/HttpsTransport.h"
+
+namespace fisc::https {
+
+namespace {
+
+// curl_global_init is not thread-safe before 7.84 and must run once; a
+// function-local static gives exactly that without a global object.
+void IniciarCurlUmaVez() {
+  static const bool iniciado = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  if (!iniciado) throw HttpsError(HttpsFalha::Inicio, 0, "libcurl não iniciou");
+}
+
+struct LiberaCurl {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct LiberaLista {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// The library's texts end with blanks, line breaks or a full stop; the
+// message built from them goes on after a dash.
+std::string SemFinal(std::string texto) {
+  while (!texto.empty()) {
+    const unsigned char c = static_cast<unsigned char>(texto.back());
+    if (c <= ' ' || c == '.') texto.pop_back();
+    else break;
+  }
+  return texto;
+}
+
+struct Corpo {
+  std::string texto;
+  std::size_t limite = 0;
+  bool excedeu = false;
+};
+
+std::size_t Receber(char* dados, std::size_t, std::size_t n, void* userdata) {
+  auto& corpo = *static_cast<Corpo*>(userdata);
+  if (corpo.texto.size() + n > corpo.limite) {
+    corpo.excedeu = true;
+    return 0;  // curl ends the transfer with CURLE_WRITE_ERROR
+  }
+  corpo.texto.append(dados, n);
+  return n;
+}
+
+// Adds the roots of each PEM file to the store OpenSSL already loaded with
+// the system's bundle.
+struct RaizesExtras {
+  const std::vector<std::string>* arquivos = nullptr;
+  std::string erro;
+};
+
+CURLcode AdicionarRaizes(CURL*, void* ctx, void* userdata) {
+  auto& extras = *static_cast<RaizesExtras*>(userdata);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ctx));
+  for (const std::string& arquivo : *extras.arquivos) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(arquivo.c_str(), "r"), BIO_free);
+    if (!bio) {
+      extras.erro = "arquivo de certificados raiz não pode ser lido: " + arquivo;
+      return CURLE_SSL_CACERT_BADFILE;
+    }
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+    if (infos == nullptr) {
+      extras.erro = "arquivo de certificados raiz inválido: " + arquivo;
+      return CURLE_SSL_CACERT_BADFILE;
+    }
+    int adicionados = 0;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+      X509_INFO* info = sk_X509_INFO_value(infos, i);
+      // A root already in the system's bundle is no error.
+      if (info->x509 != nullptr) {
+        X509_STORE_add_cert(store, info->x509);
+        ++adicionados;
+      }
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    if (adicionados == 0) {
+      extras.erro = "arquivo de certificados raiz sem certificados: " + arquivo;
+      return CURLE_SSL_CACERT_BADFILE;
+    }
+  }
+  return CURLE_OK;
+}
+
+bool ErroDoCertificadoCliente(CURLcode c) {
+  return c == CURLE_SSL_CERTPROBLEM || c == CURLE_SSL_ENGINE_NOTFOUND ||
+         c == CURLE_SSL_ENGINE_SETFAILED || c == CURLE_SSL_ENGINE_INITFAILED;
+}
+
+class CurlTransport final : public HttpsTransport {
+ public:
+  HttpsResponse Post(const HttpsRequest& pedido) override {
+    IniciarCurlUmaVez();
+    std::unique_ptr<CURL, LiberaCurl> curl(curl_easy_init());
+    if (!curl) throw HttpsError(HttpsFalha::Inicio, 0, "libcurl não criou a requisição");
+    CURL* c = curl.get();
+
+    char erro[CURL_ERROR_SIZE] = {};
+    Corpo corpo;
+    corpo.limite = pedido.MaxBody;
+    RaizesExtras extras{&pedido.CaFiles, {}};
+
+    Opcao(c, CURLOPT_ERRORBUFFER, erro);
+    Opcao(c, CURLOPT_URL, pedido.Url.c_str());
+    // Only HTTPS, also after a redirect (which we do not follow anyway).
+    Opcao(c, CURLOPT_PROTOCOLS_STR, "https");
+    Opcao(c, CURLOPT_NOSIGNAL, 1L);
+    Opcao(c, CURLOPT_POST, 1L);
+    Opcao(c, CURLOPT_POSTFIELDS, pedido.Body.data());
+    Opcao(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pedido.Body.size()));
+    Opcao(c, CURLOPT_USERAGENT, "FiscNFe SOAP 1.2");
+    Opcao(c, CURLOPT_WRITEFUNCTION, &Receber);
+    Opcao(c, CURLOPT_WRITEDATA, &corpo);
+    Opcao(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(pedido.ConnectTimeout.count()));
+    Opcao(c, CURLOPT_TIMEOUT_MS, static_cast<long>(pedido.TotalTimeout.count()));
+    // Full verification, always: chain, host name and dates.
+    Opcao(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    Opcao(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    Opcao(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    if (!pedido.CaFiles.empty()) {
+      Opcao(c, CURLOPT_SSL_CTX_FUNCTION, &AdicionarRaizes);
+      Opcao(c, CURLOPT_SSL_CTX_DATA, &extras);
+    }
+
+    std::unique_ptr<curl_slist, LiberaLista> cabecalhos;
+    for (const std::string& h : pedido.Headers) {
+      curl_slist* nova = curl_slist_append(cabecalhos.get(), h.c_str());
+      if (nova == nullptr) throw HttpsError(HttpsFalha::Inicio, 0, "sem memória para os cabeçalhos");
+      (void)cabecalhos.release();
+      cabecalhos.reset(nova);
+    }
+    // No "Expect: 100-continue" round trip: some authority servers stall on it.
+    {
+      curl_slist* nova = curl_slist_append(cabecalhos.get(), "Expect:");
+      if (nova == nullptr) throw HttpsError(HttpsFalha::Inicio, 0, "sem memória para os cabeçalhos");
+      (void)cabecalhos.release();
+      cabecalhos.reset(nova);
+    }
+    Opcao(c, CURLOPT_HTTPHEADER, cabecalhos.get());
+
+    ConfigurarCertificado(c, pedido.Certificate);
+    ConfigurarProxy(c, pedido.Proxy);
+
+    const CURLcode r = curl_easy_perform(c);
+    if (r != CURLE_OK) {
+      if (corpo.excedeu)
+        throw HttpsError(HttpsFalha::Envio, static_cast<int>(r),
+                         "resposta maior que o limite de " + std::to_string(pedido.MaxBody) +
+                             " bytes");
+      std::string texto = !extras.erro.empty() ? extras.erro
+                          : erro[0] != '\0'    ? std::string(erro)
+                                               : std::string(curl_easy_strerror(r));
+      throw HttpsError(ErroDoCertificadoCliente(r) ? HttpsFalha::Certificado : HttpsFalha::Envio,
+                       static_cast<int>(r), SemFinal(std::move(texto)));
+    }
+    HttpsResponse resposta;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta.Status);
+    resposta.Body = std::move(corpo.texto);
+    return resposta;
+  }
+
+ private:
+  template <class T>
+  static void Opcao(CURL* c, CURLoption o, T valor, HttpsFalha falha = HttpsFalha::Inicio) {
+    const CURLcode r = curl_easy_setopt(c, o, valor);
+    if (r != CURLE_OK) throw HttpsError(falha, static_cast<int>(r), SemFinal(curl_easy_strerror(r)));
+  }
+
+  static void ConfigurarCertificado(CURL* c, const ClientCertificate& cert) {
+    if (cert.Vazio()) return;
+    constexpr HttpsFalha f = HttpsFalha::Certificado;
+    if (!cert.Pkcs11Uri.empty()) {
+      // A token-held key through OpenSSL's pkcs11 engine; the certificate
+      // comes from the file when there is one, else from the token too.
+      Opcao(c, CURLOPT_SSLENGINE, "pkcs11", f);
+      Opcao(c, CURLOPT_SSLKEYTYPE, "ENG", f);
+      Opcao(c, CURLOPT_SSLKEY, cert.Pkcs11Uri.c_str(), f);
+      if (cert.CertFile.empty()) {
+        Opcao(c, CURLOPT_SSLCERTTYPE, "ENG", f);
+        Opcao(c, CURLOPT_SSLCERT, cert.Pkcs11Uri.c_str(), f);
+      } else {
+        Opcao(c, CURLOPT_SSLCERTTYPE, "PEM", f);
+        Opcao(c, CURLOPT_SSLCERT, cert.CertFile.c_str(), f);
+      }
+    } else {
+      Opcao(c, CURLOPT_SSLCERTTYPE, "PEM", f);
+      Opcao(c, CURLOPT_SSLCERT, cert.CertFile.c_str(), f);
+      Opcao(c, CURLOPT_SSLKEYTYPE, "PEM", f);
+      Opcao(c, CURLOPT_SSLKEY, (cert.KeyFile.empty() ? cert.CertFile : cert.KeyFile).c_str(), f);
+    }
+    if (!cert.Pin.empty()) Opcao(c, CURLOPT_KEYPASSWD, cert.Pin.c_str(), f);
+  }
+
+  static void ConfigurarProxy(CURL* c, const ProxySettings& p) {
+    if (p.Host.empty()) {
+      // The system's settings (the https_proxy variable) apply.
+      return;
+    }
+    const std::string proxy =
+        (!p.Port.empty() && p.Port != "0") ? p.Host + ":" + p.Port : p.Host;
+    Opcao(c, CURLOPT_PROXY, proxy.c_str());
+    if (!Aparado(p.User).empty())
+      Opcao(c, CURLOPT_PROXYUSERNAME, std::string(Aparado(p.User)).c_str(), HttpsFalha::Proxy);
+    if (!Aparado(p.Password).empty())
+      Opcao(c, CURLOPT_PROXYPASSWORD, std::string(Aparado(p.Password)).c_str(), HttpsFalha::Proxy);
+  }
+
+  static std::string_view Aparado(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HttpsTransport> NovoTransporteCurl() { return std::make_unique<CurlTransport>(); }
+
+}  // namespace fisc::https

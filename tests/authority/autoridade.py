@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Loopback tax authority for tests and demos.
+
+Plays, on 127.0.0.1 over TLS with a required client certificate, the national
+DF-e distribution service (nfeDistDFeInteresse) and a state's protocol
+consultation service (NfeConsulta2 for 2.01/3.10 requests, NFeConsultaProtocolo4
+for 4.00). Answers have the shape of the real services.
+
+Documents are plain XML files in DOCS/<CNPJ>/, served in file-name order as
+NSU 1, 2, ... (a name starting with 15 digits gives its own NSU); each is
+gzipped and Base64-encoded on the fly. Consultation answers come from the same
+files: a full invoice (nfeProc) gives 100 with its protocol, a cancellation
+event (procEventoNFe, tpEvento 110111) for the key gives 101, every event of the
+key is listed; an unknown key gives 217.
+
+A file named "656" in DOCS/<CNPJ>/ makes every distribution call of that CNPJ
+a "Consumo Indevido" rejection.
+
+usage: autoridade.py --pki DIR --docs DIR [--porta N] [--falha MODO] [--atraso S]
+                     [--servidor NOME]
+  MODO: atraso (answer after --atraso seconds), queda (close without answer),
+        html (a 502 HTML error page), truncado (body shorter than announced),
+        zip-grande (a docZip inflating to 65 MiB), zip-ruim (one bad docZip
+        among good ones)
+Prints "PORTA <n>" on the first line of stdout once it listens.
+"""
+import argparse
+import base64
+import datetime
+import gzip
+import http.server
+import os
+import re
+import socket
+import ssl
+import sys
+import threading
+import time
+import xml.etree.ElementTree as ET
+
+NS = "http://www.portalfiscal.inf.br/nfe"
+SOAP12 = "http://www.w3.org/2003/05/soap-envelope"
+SOAP11 = "http://schemas.xmlsoap.org/soap/envelope/"
+WSDL_DIST = NS + "/wsdl/NFeDistribuicaoDFe"
+WSDL_CONS2 = NS + "/wsdl/NfeConsulta2"
+WSDL_CONS4 = NS + "/wsdl/NFeConsultaProtocolo4"
+
+MOTIVOS = {
+    137: "Nenhum documento localizado",
+    138: "Documento(s) localizado(s)",
+    215: "Rejeição: Falha no schema XML",
+    589: "Rejeição: Número do NSU informado superior ao maior NSU da base de dados do Ambiente Nacional",
+    593: "Rejeição: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital",
+    656: "Rejeição: Consumo Indevido",
+    217: "Rejeição: NF-e não consta na base de dados da SEFAZ",
+}
+
+SCHEMAS = {
+    "resNFe": "resNFe_v1.01.xsd",
+    "resEvento": "resEvento_v1.01.xsd",
+    "nfeProc": "procNFe_v4.00.xsd",
+    "procEventoNFe": "procEventoNFe_v1.00.xsd",
+}
+
+
+def agora():
+    return datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=-3))).strftime(
+        "%Y-%m-%dT%H:%M:%S-03:00")
+
+
+def local(tag):
+    return tag.rsplit("}", 1)[-1]
+
+
+def achar(elem, nome):
+    for e in elem.iter():
+        if local(e.tag) == nome:
+            return e
+    return None
+
+
+def texto(elem, nome):
+    e = achar(elem, nome)
+    return None if e is None or e.text is None else e.text.strip()
+
+
+def documentos(pasta):
+    """(nsu, schema, bytes) of every XML file of the folder, in NSU order."""
+    if not os.path.isdir(pasta):
+        return []
+    docs = []
+    for i, nome in enumerate(sorted(n for n in os.listdir(pasta) if n.lower().endswith(".xml"))):
+        with open(os.path.join(pasta, nome), "rb") as f:
+            dados = f.read()
+        m = re.match(r"(\d{15})", nome)
+        nsu = int(m.group(1)) if m else i + 1
+        try:
+            raiz = local(ET.fromstring(dados).tag)
+        except ET.ParseError:
+            raiz = ""
+        docs.append((nsu, SCHEMAS.get(raiz, "desconhecido.xsd"), dados))
+    docs.sort(key=lambda d: d[0])
+    return docs
+
+
+def doczip(nsu, schema, dados):
+    b64 = base64.b64encode(gzip.compress(dados, mtime=0)).decode()
+    return '<docZip NSU="%015d" schema="%s">%s</docZip>' % (nsu, schema, b64)
+
+
+class Autoridade(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "AutoridadeLocal/1.0"
+
+    def log_message(self, fmt, *args):  # quiet: tests read stdout
+        pass
+
+    # -- plumbing -----------------------------------------------------------
+    def cnpj_do_certificado(self):
+        cert = self.connection.getpeercert() or {}
+        for rdn in cert.get("subject", ()):
+            for chave, valor in rdn:
+                if chave == "commonName" and ":" in valor:
+                    return re.sub(r"\D", "", valor.rsplit(":", 1)[1])
+        return ""
+
+    def enviar(self, corpo, status=200, tipo="application/soap+xml; charset=utf-8"):
+        dados = corpo.encode("utf-8")
+        falha = self.server.falha
+        if falha == "truncado":
+            self.send_response(status)
+            self.send_header("Content-Type", tipo)
+            self.send_header("Content-Length", str(len(dados)))
+            self.end_headers()
+            self.wfile.write(dados[: len(dados) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        self.send_response(status)
+        self.send_header("Content-Type", tipo)
+        self.send_header("Content-Length", str(len(dados)))
+        self.end_headers()
+        self.wfile.write(dados)
+
+    def envelope(self, soap, conteudo):
+        return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s" '
+                'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
+                'xmlns:xsd="http://www.w3.org/2001/XMLSchema"><soap:Body>%s</soap:Body>'
+                '</soap:Envelope>' % (soap, conteudo))
+
+    def do_GET(self):
+        self.enviar("<html><head><title>405 Method Not Allowed</title></head></html>", 405,
+                    "text/html")
+
+    def do_POST(self):
+        tamanho = int(self.headers.get("Content-Length") or 0)
+        corpo = self.rfile.read(tamanho)
+        self.server.registrar(self.path, dict(self.headers), corpo)
+        falha = self.server.falha
+        if falha == "atraso":
+            time.sleep(self.server.atraso)
+        elif falha == "queda":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        elif falha == "html":
+            self.enviar("<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad "
+                        "Gateway</h1></body></html>", 502, "text/html")
+            return
+        try:
+            env = ET.fromstring(corpo)
+        except ET.ParseError:
+            self.enviar("<html><head><title>400 Bad Request</title></head></html>", 400, "text/html")
+            return
+        soap = env.tag.split("}")[0][1:] if env.tag.startswith("{") else SOAP12
+        if achar(env, "distDFeInt") is not None:
+            self.enviar(self.envelope(soap, self.distribuicao(achar(env, "distDFeInt"))))
+        elif achar(env, "consSitNFe") is not None:
+            self.enviar(self.envelope(soap, self.consulta(env, achar(env, "consSitNFe"))))
+        else:
+            self.enviar("<html><head><title>404 Not Found</title></head></html>", 404, "text/html")
+
+    # -- distribution -------------------------------------------------------
+    def ret_dist(self, cStat, versao, tpAmb, ult=0, maximo=0, docs=""):
+        ret = ('<retDistDFeInt xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
+               'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" versao="%s" xmlns="%s">'
+               '<tpAmb>%s</tpAmb><verAplic>1.7.6</verAplic><cStat>%d</cStat><xMotivo>%s</xMotivo>'
+               '<dhResp>%s</dhResp><ultNSU>%015d</ultNSU><maxNSU>%015d</maxNSU>%s'
+               '</retDistDFeInt>' % (versao, NS, tpAmb, cStat, MOTIVOS[cStat], agora(), ult,
+                                     maximo, ("<loteDistDFeInt>%s</loteDistDFeInt>" % docs)
+                                     if docs else ""))
+        return ('<nfeDistDFeInteresseResponse xmlns="%s"><nfeDistDFeInteresseResult>%s'
+                '</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>' % (WSDL_DIST, ret))
+
+    def distribuicao(self, pedido):
+        versao = pedido.get("versao") or ""
+        tpAmb = texto(pedido, "tpAmb") or ""
+        cnpj = texto(pedido, "CNPJ") or texto(pedido, "CPF") or ""
+        ult = texto(pedido, "ultNSU")
+        nsu = texto(pedido, "NSU")
+        numero = nsu if nsu is not None else ult
+        resposta_versao = versao if versao in ("1.00", "1.01") else "1.01"
+        if (versao not in ("1.00", "1.01") or tpAmb not in ("1", "2")
+                or not re.fullmatch(r"\d{2}", texto(pedido, "cUFAutor") or "")
+                or not re.fullmatch(r"\d{11}|\d{14}", cnpj)
+                or numero is None or not re.fullmatch(r"\d{15}", numero)):
+            return self.ret_dist(215, resposta_versao, tpAmb if tpAmb in ("1", "2") else "1")
+        if cnpj[:8] != self.cnpj_do_certificado()[:8]:
+            return self.ret_dist(593, versao, tpAmb)
+        pasta = os.path.join(self.server.docs, cnpj)
+        if os.path.exists(os.path.join(pasta, "656")):
+            return self.ret_dist(656, versao, tpAmb)
+        docs = documentos(pasta)
+        maximo = docs[-1][0] if docs else 0
+        if self.server.falha == "zip-grande":
+            grande = gzip.compress(b"<resNFe>" + b" " * (65 << 20) + b"</resNFe>", 9, mtime=0)
+            z = '<docZip NSU="%015d" schema="resNFe_v1.01.xsd">%s</docZip>' % (
+                maximo + 1, base64.b64encode(grande).decode())
+            return self.ret_dist(138, versao, tpAmb, maximo + 1, maximo + 1, z)
+        pedido_nsu = int(numero)
+        if nsu is not None:
+            achados = [d for d in docs if d[0] == pedido_nsu]
+            if not achados:
+                return self.ret_dist(137, versao, tpAmb, pedido_nsu, maximo)
+            return self.ret_dist(138, versao, tpAmb, pedido_nsu, maximo, doczip(*achados[0]))
+        if pedido_nsu > maximo:
+            return self.ret_dist(589, versao, tpAmb)
+        lote = [d for d in docs if d[0] > pedido_nsu][:50]
+        if not lote:
+            return self.ret_dist(137, versao, tpAmb, maximo, maximo)
+        zips = "".join(doczip(*d) for d in lote)
+        if self.server.falha == "zip-ruim":
+            ruim = '<docZip NSU="%015d" schema="resNFe_v1.01.xsd">H4sIAAAAAAAA/ésó lixo</docZip>'
+            zips = doczip(*lote[0]) + ruim % (lote[0][0],) + "".join(doczip(*d) for d in lote[1:])
+        return self.ret_dist(138, versao, tpAmb, lote[-1][0], maximo, zips)
+
+    # -- consultation -------------------------------------------------------
+    def consulta(self, env, pedido):
+        versao = pedido.get("versao") or ""
+        tpAmb = texto(pedido, "tpAmb") or "1"
+        chave = texto(pedido, "chNFe") or ""
+        if versao == "4.00":
+            abre, fecha = '<nfeResultMsg xmlns="%s">' % WSDL_CONS4, "</nfeResultMsg>"
+        else:
+            abre = '<nfeConsultaNF2Result xmlns="%s">' % WSDL_CONS2
+            fecha = "</nfeConsultaNF2Result>"
+        if (versao not in ("2.01", "3.10", "4.00") or tpAmb not in ("1", "2")
+                or texto(pedido, "xServ") != "CONSULTAR" or not re.fullmatch(r"\d{44}", chave)):
+            return abre + self.ret_sit(versao or "4.00", tpAmb, 215, "", "") + fecha
+        cStat, extra = self.situacao(chave, versao)
+        return abre + self.ret_sit(versao, tpAmb, cStat, chave, extra) + fecha
+
+    def ret_sit(self, versao, tpAmb, cStat, chave, extra):
+        motivos = {100: "Autorizado o uso da NF-e", 101: "Cancelamento de NF-e homologado"}
+        return ('<retConsSitNFe versao="%s" xmlns="%s"><tpAmb>%s</tpAmb><verAplic>SVRS-LOCAL'
+                '</verAplic><cStat>%d</cStat><xMotivo>%s</xMotivo><cUF>%s</cUF><dhRecbto>%s'
+                '</dhRecbto>%s%s</retConsSitNFe>' % (
+                    versao, NS, tpAmb, cStat, motivos.get(cStat) or MOTIVOS[cStat],
+                    chave[:2] or "43", agora(), ("<chNFe>%s</chNFe>" % chave) if chave else "",
+                    extra))
+
+    def situacao(self, chave, versao):
+        prot, eventos, cancelada = None, [], False
+        for raiz, _, arquivos in os.walk(self.server.docs):
+            for nome in sorted(arquivos):
+                if not nome.lower().endswith(".xml"):
+                    continue
+                with open(os.path.join(raiz, nome), "rb") as f:
+                    dados = f.read()
+                if chave.encode() not in dados:
+                    continue
+                try:
+                    doc = ET.fromstring(dados)
+                except ET.ParseError:
+                    continue
+                if local(doc.tag) == "nfeProc" and prot is None:
+                    p = achar(doc, "protNFe")
+                    if p is not None:
+                        prot = ET.tostring(p, encoding="unicode", default_namespace=NS)
+                elif local(doc.tag) == "procEventoNFe" and texto(doc, "chNFe") == chave:
+                    texto_evento = dados.decode("utf-8")
+                    texto_evento = re.sub(r"^<\?xml[^>]*\?>\s*", "", texto_evento)
+                    eventos.append(texto_evento)
+                    if texto(doc, "tpEvento") == "110111":
+                        cancelada = True
+        if prot is None and not eventos:
+            return 217, ""
+        return (101 if cancelada else 100), (prot or "") + "".join(eventos)
+
+
+class Servidor(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, endereco, docs, falha, atraso, registro):
+        super().__init__(endereco, Autoridade)
+        self.docs, self.falha, self.atraso = docs, falha, atraso
+        self.registro = registro
+        self.trava = threading.Lock()
+
+    def registrar(self, caminho, cabecalhos, corpo):
+        if not self.registro:
+            return
+        with self.trava, open(self.registro, "a", encoding="utf-8") as f:
+            f.write("POST %s\n" % caminho)
+            for k, v in cabecalhos.items():
+                f.write("%s: %s\n" % (k, v))
+            f.write("\n%s\n" % corpo.decode("utf-8", "replace"))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--pki", required=True)
+    ap.add_argument("--docs", required=True)
+    ap.add_argument("--porta", type=int, default=0)
+    ap.add_argument("--falha", default="")
+    ap.add_argument("--atraso", type=float, default=5.0)
+    ap.add_argument("--servidor", default="servidor", help="servidor or servidor-outro")
+    ap.add_argument("--registro", default="", help="file receiving each request")
+    a = ap.parse_args()
+
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.minimum_version = ssl.TLSVersion.TLSv1_2
+    ctx.load_cert_chain(os.path.join(a.pki, a.servidor + ".pem"),
+                        os.path.join(a.pki, a.servidor + ".key"))
+    ctx.verify_mode = ssl.CERT_REQUIRED
+    ctx.load_verify_locations(os.path.join(a.pki, "raiz.pem"))
+
+    srv = Servidor(("127.0.0.1", a.porta), a.docs, a.falha, a.atraso, a.registro)
+    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+    print("PORTA %d" % srv.server_address[1], flush=True)
+    try:
+        srv.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
