@@ -1,0 +1,23 @@
+#pragma once
+// A company's settings file (ConfigKV.ini), as the run reads and writes it.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fisc::agent {
+
+class IArquivoIni {
+ public:
+  virtual ~IArquivoIni() = default;
+  // The value as stored; empty when the file, section or key is missing.
+  virtual std::string Ler(std::string_view secao, std::string_view chave) = 0;
+  // Writes one value and keeps every other line; raises when the file
+  // cannot be written.
+  virtual void Gravar(std::string_view secao, std::string_view chave, std::string_view valor) = 0;
+};
+
+using TAbrirIni = std::function<std::unique_ptr<IArquivoIni>(const std::filesystem::path&)>;
+
+}  // namespace fisc::agent

@@ -1,0 +1,70 @@
+#pragma once
+// What a run asks of the NF-e component of one company: its folders and
+// certificate, its state and environment, and the two web services (DF-e
+// distribution and protocol consultation). TComponenteFiscNFe puts a
+// TFiscNFe behind it; tests put a scripted authority.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nfe/base/DateTime.h"
+#include "nfe/base/EFiscNFeException.h"
+#include "nfe/doc/dfeResNFe.h"
+
+namespace fisc::agent {
+
+// One document of a distribution answer.
+struct TDocumentoDistribuicao {
+  std::string NSU;  // as received: 15 digits, zero-padded
+  // The invoice summary (from resNFe or from the full invoice); an empty
+  // key for events.
+  TresNFe resNFe;
+  // Not empty when the docZip did not decode: why. The other fields are
+  // then empty but NSU.
+  std::string Falha;
+};
+
+// The answer of a distribution call that the service accepted (137 or 138).
+struct TRespostaDistribuicao {
+  int cStat = 0;
+  std::string xMotivo;
+  std::string ultNSU;
+  std::string maxNSU;
+  std::vector<TDocumentoDistribuicao> docZip;  // in the answer's order
+};
+
+// A call that failed where waiting and trying again may help: the
+// authority did not answer in time or refused the connection.
+class EFalhaTransitoria : public EFiscNFeException {
+ public:
+  using EFiscNFeException::EFiscNFeException;
+};
+
+class IComponenteNFe {
+ public:
+  virtual ~IComponenteNFe() = default;
+
+  virtual void SetPathSchemas(const std::string& pasta) = 0;
+  virtual void SetPathSalvar(const std::string& pasta) = 0;
+  virtual void SetNumeroSerie(const std::string& serie) = 0;
+  // Looks the certificate up in the store; raises when it is not found or
+  // cannot be read.
+  virtual TDateTime DataVenc() = 0;
+  virtual void SetAmbienteProducao() = 0;
+  // Raises EFiscNFeException "UF inválida" for an unknown abbreviation.
+  virtual void SetUF(const std::string& uf) = 0;
+
+  // Returns when the service answered 137 or 138; otherwise raises with the
+  // service's reason or the call's failure text (EFalhaTransitoria for a
+  // time-out or a refused connection). Full invoices and processed events
+  // are saved into the save folder by the call.
+  virtual TRespostaDistribuicao DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF,
+                                                const std::string& AultNSU,
+                                                const std::string& ANSU) = 0;
+
+  // Protocol consultation of one access key: the answer's cStat. Raises
+  // when the call fails.
+  virtual int Consultar(const std::string& NFeChave) = 0;
+};
+
+}  // namespace fisc::agent

@@ -1,0 +1,408 @@
+#include "agent/TCicloConsulta.h"
+
+#include <system_error>
+
+#include "agent/CaminhoHost.h"
+#include "agent/PontoMontagem.h"
+#include "agent/RegistrosEmpresa.h"
+#include "nfe/base/TrimBlanks.h"
+#include "nfe/doc/FiscDFeUtil.h"
+
+namespace fisc::agent {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Outcome texts of a company, after "Firma " and its number.
+constexpr std::string_view kManhaConcluida = " - NAO EXECUTADA, VERIFICACAO DA MANHA JA CONCLUIDA.";
+constexpr std::string_view kTardeConcluida = " - NAO EXECUTADA, VERIFICACAO DA TARDE JA CONCLUIDA.";
+constexpr std::string_view kCertificadoEmBranco = " - Certificado em branco";
+constexpr std::string_view kSchemaAusente = " - Arquivo KV\\Schemas\\envConfRecebto_v1.00.xsd : ERRO";
+constexpr std::string_view kSinftercAusente = " - Tabela SINFTERC.DBF : ERRO";
+constexpr std::string_view kLivroAusente = " - Tabela LFENTRA.DBF ou SINFENT2.DBF : ERRO";
+constexpr std::string_view kValidadeCertificado = " - Validade do CERTIFICADO : ERRO";
+constexpr std::string_view kCamposUFCNPJ = " - Campos UF e CNPJ : ERRO";
+constexpr std::string_view kSinftercFechada = " - Tabela SINFTERC : ERRO";
+constexpr std::string_view kErroChamada = " - ERRO -> ";
+constexpr std::string_view kErroRegistro = " - Tabela SINFTERC.DBF : ERRO -> ";
+constexpr std::string_view kSucesso = " - Operacao realizada sem erros.";
+
+// Keys of the agent's own section that remember the last request answered
+// with "nothing found" (137): the service refuses the same request again
+// for an hour ("Consumo Indevido").
+constexpr std::string_view kSecao = "Pelorin";
+constexpr std::string_view kNSUSemDocumentos = "NSU sem documentos";
+constexpr std::string_view kHoraSemDocumentos = "Hora sem documentos";
+constexpr TDateTime kUmaHora = 1.0 / 24;
+
+int InteiroDe(const std::string& texto) {
+  const auto v = TextoParaInteiro(texto);
+  if (!v || *v < INT32_MIN || *v > INT32_MAX)
+    throw EConvertError("'" + texto + "' não é um valor inteiro válido");
+  return static_cast<int>(*v);
+}
+
+// a < b for normalized NSU texts.
+bool NSUMenor(const std::string& a, const std::string& b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+bool NomeDeEmpresa(const std::string& nome, int& N) {
+  if (nome.size() < 6 || nome.size() > 8 || !CasaPadrao("firma*", nome)) return false;
+  const std::string_view numero = std::string_view(nome).substr(5);
+  if (numero.front() == '0') return false;
+  N = 0;
+  for (char c : numero) {
+    if (c < '0' || c > '9') return false;
+    N = N * 10 + (c - '0');
+  }
+  return N >= 1 && N <= 999;
+}
+
+}  // namespace
+
+std::int64_t RecuarNSU(std::int64_t m) {
+  if (m > 6000) return m - 1000;
+  if (m > 4000) return m - 500;
+  if (m > 2000) return m - 400;
+  if (m > 500) return m - 200;
+  if (m > 300) return m - 100;
+  if (m > 100) return m - 50;
+  return m;
+}
+
+std::optional<std::string> NSUNormalizado(std::string_view nsu) {
+  nsu = TrimBlanks(nsu);
+  for (char c : nsu)
+    if (c < '0' || c > '9') return std::nullopt;
+  while (nsu.size() > 1 && nsu.front() == '0') nsu.remove_prefix(1);
+  return nsu.empty() ? std::string("0") : std::string(nsu);
+}
+
+struct TCicloConsulta::TEmpresa {
+  int N = 0;
+  fs::path Pasta;
+  std::unique_ptr<IArquivoIni> Ini;
+  bool Falhou = false;
+  std::string cUF;
+  std::string ultNSU;
+  // The last request answered 137 and when; Anotado when this run made it.
+  std::string NSUSemDocumentos;
+  TDateTime HoraSemDocumentos = 0;
+  bool Anotado = false;
+};
+
+TCicloConsulta::TCicloConsulta(TAmbienteCiclo ambiente) : A(std::move(ambiente)) {}
+
+TCicloConsulta::~TCicloConsulta() { Encerrar(); }
+
+void TCicloConsulta::Encerrar() {
+  FLog.Fechar();
+  if (A.Tabelas) A.Tabelas->Fechar();
+}
+
+void TCicloConsulta::Resultado(std::string_view texto) { FLog.Linha(texto); }
+
+bool TCicloConsulta::VerificarInstalacao() {
+  const fs::path& app = A.PastaAplicacao;
+  if (!ExisteEntrada(app, "KVORBE7.EXE") && !ExisteEntrada(app, "KvLuma7.exe")) {
+    FLog.Linha("Arquivo KVORBE7.EXE ou KvLuma7.exe : ERRO");
+    return false;
+  }
+  if (!ExisteEntrada(app, "CONTROLE.KV")) {
+    FLog.Linha("Arquivo CONTROLE.KV : ERRO");
+    return false;
+  }
+  if (!ExisteEntrada(app, "KvORBE.INI") && !ExisteEntrada(app, "KVLUMA.INI")) {
+    FLog.Linha("Arquivo KvORBE.INI ou KVLUMA.INI : ERRO");
+    return false;
+  }
+  return true;
+}
+
+std::map<int, fs::path> TCicloConsulta::PastasDasEmpresas() const {
+  std::map<int, fs::path> pastas;
+  std::error_code ec;
+  for (fs::directory_iterator it(A.PastaAplicacao, ec), fim; !ec && it != fim; it.increment(ec)) {
+    std::error_code ec2;
+    if (!it->is_directory(ec2)) continue;
+    const std::string nome = it->path().filename().string();
+    int N = 0;
+    if (!NomeDeEmpresa(nome, N)) continue;
+    // "firma<N>" as written wins over other spellings of the same name.
+    auto [pos, novo] = pastas.emplace(N, it->path());
+    if (!novo && nome == "firma" + std::to_string(N)) pos->second = it->path();
+  }
+  return pastas;
+}
+
+TFimExecucao TCicloConsulta::TimerConsultaNFTimer() {
+  FErroInterrupcao.clear();
+  try {
+    FLog.Abrir(A.PastaLog, A.Agora());
+    if (!VerificarInstalacao()) {
+      Encerrar();
+      return TFimExecucao::Interrompida;
+    }
+    FTentativas = 0;
+    for (const auto& [N, pasta] : PastasDasEmpresas()) {
+      std::error_code ec;
+      // A company removed while the run goes on is passed over.
+      while (fs::is_directory(pasta, ec) &&
+             ConsultarEmpresa(N, pasta) == TSeguinte::RepetirEmpresa) {
+      }
+    }
+  } catch (const std::exception& e) {
+    FErroInterrupcao = e.what();
+    Encerrar();
+    return TFimExecucao::Interrompida;
+  }
+  Encerrar();
+  return TFimExecucao::Concluida;
+}
+
+TCicloConsulta::TSeguinte TCicloConsulta::ConsultarEmpresa(int N, const fs::path& pasta) {
+  TEmpresa e;
+  e.N = N;
+  e.Pasta = pasta;
+  try {
+    FComponente.reset();
+  } catch (...) {
+  }
+  FComponente = A.NovoComponente();
+  A.Tabelas->Conectar(pasta);
+  FLog.Escrever("Firma " + std::to_string(N));
+  e.Ini = A.AbrirIni(ResolverNome(pasta, "ConfigKV.ini"));
+
+  // Half-day rule: one successful consultation in the morning, one in the
+  // afternoon; during the hour 12 neither applies.
+  {
+    const TDateTime agora = A.Agora();
+    const int hora = DecodeTime(agora).hour;
+    const std::string hoje = DateToStr(agora);
+    const std::string periodo(TrimBlanks(e.Ini->Ler(kSecao, "Periodo")));
+    const std::string ultima(TrimBlanks(e.Ini->Ler(kSecao, "Ultima verificacao")));
+    if (hora < 12 && periodo == "M" && ultima == hoje) {
+      Resultado(kManhaConcluida);
+      return TSeguinte::ProximaEmpresa;
+    }
+    if (hora > 12 && periodo == "T" && ultima == hoje) {
+      Resultado(kTardeConcluida);
+      return TSeguinte::ProximaEmpresa;
+    }
+  }
+
+  const std::string serie = e.Ini->Ler("CERTIFICADO", "SerieCertificado");
+  if (TrimBlanks(serie).empty()) {
+    Resultado(kCertificadoEmBranco);
+    return TSeguinte::ProximaEmpresa;
+  }
+
+  const fs::path raiz = A.Raiz ? *A.Raiz : PontoDeMontagem(pasta);
+  const fs::path schemas = ResolverNome(ResolverNome(raiz, "KV"), "Schemas");
+  if (!ExisteEntrada(schemas, "envConfRecebto_v1.00.xsd")) {
+    Resultado(kSchemaAusente);
+    return TSeguinte::ProximaEmpresa;
+  }
+
+  const fs::path xmlDown = ResolverNome(pasta, "xmlDown");
+  std::error_code ec;
+  fs::create_directory(xmlDown, ec);
+  fs::create_directory(ResolverNome(pasta, "xmlEnt"), ec);
+
+  if (!ExisteEntrada(pasta, "SINFTERC.DBF")) {
+    Resultado(kSinftercAusente);
+    return TSeguinte::ProximaEmpresa;
+  }
+  if (!ExisteEntrada(pasta, "LFENTRA.DBF") && !ExisteEntrada(pasta, "SINFENT2.DBF")) {
+    Resultado(kLivroAusente);
+    return TSeguinte::ProximaEmpresa;
+  }
+
+  FComponente->SetPathSchemas(schemas.string());
+  FComponente->SetPathSalvar(xmlDown.string());
+  FComponente->SetNumeroSerie("");
+  FComponente->SetNumeroSerie(serie);
+
+  TDateTime validade = 0;
+  try {
+    validade = FComponente->DataVenc();
+  } catch (const std::exception&) {
+    Resultado(kValidadeCertificado);
+    return TSeguinte::ProximaEmpresa;
+  }
+  // An expired certificate cannot call: the company is done for now.
+  if (A.Agora() > validade) {
+    FinalizarEmpresa(e);
+    return TSeguinte::ProximaEmpresa;
+  }
+
+  FComponente->SetAmbienteProducao();
+
+  TIdentidadeEmpresa id;
+  try {
+    id = A.Tabelas->LerIdentidade("dados");
+  } catch (const std::exception&) {
+    Resultado(kCamposUFCNPJ);
+    return TSeguinte::ProximaEmpresa;
+  }
+  e.cUF = CodigoUFIBGE(id.UF);
+  if (!id.UF.empty()) FComponente->SetUF(id.UF);
+  FCNPJEmpresa = id.cgc;
+  if (e.cUF.empty() || FCNPJEmpresa.empty()) {
+    try {
+      id = A.Tabelas->LerIdentidade("dadossis");
+    } catch (const std::exception&) {
+      Resultado(kCamposUFCNPJ);
+      return TSeguinte::ProximaEmpresa;
+    }
+    e.cUF = CodigoUFIBGE(id.UF);
+    FComponente->SetUF(id.UF);
+    FCNPJEmpresa = id.cgc;
+  }
+
+  // Processed events of earlier runs; this run's calls save them anew.
+  for (fs::directory_iterator it(xmlDown, ec), fim; !ec && it != fim; it.increment(ec)) {
+    std::error_code ec2;
+    if (!it->is_directory(ec2) && CasaPadrao("*-procEventoNFe.xml", it->path().filename().string()))
+      fs::remove(it->path(), ec2);
+  }
+
+  // The service answers with the documents after the NSU asked: asking
+  // after the highest one recorded misses none.
+  const std::string maior(TrimBlanks(A.Tabelas->MaiorNSU()));
+  if (!maior.empty()) {
+    const auto nsu = NSUNormalizado(maior);
+    if (!nsu) throw EConvertError("'" + maior + "' não é um NSU válido");
+    e.ultNSU = *nsu;
+  }
+
+  try {
+    A.Tabelas->AbrirSINFTERC();
+  } catch (const std::exception&) {
+    Resultado(kSinftercFechada);
+    return TSeguinte::ProximaEmpresa;
+  }
+
+  e.NSUSemDocumentos = TrimBlanks(e.Ini->Ler(kSecao, kNSUSemDocumentos));
+  TryStrToDateTime(e.Ini->Ler(kSecao, kHoraSemDocumentos), e.HoraSemDocumentos);
+  if (const auto falha = ChamadasDeDistribuicao(e)) return *falha;
+
+  PassagemStatus(*A.Tabelas, *FComponente);
+  FinalizarEmpresa(e);
+  return TSeguinte::ProximaEmpresa;
+}
+
+bool TCicloConsulta::JaSemDocumentos(const TEmpresa& e, const std::string& pedido) const {
+  const TDateTime agora = A.Agora();
+  return !e.NSUSemDocumentos.empty() && e.NSUSemDocumentos == pedido &&
+         e.HoraSemDocumentos <= agora && agora - e.HoraSemDocumentos < kUmaHora;
+}
+
+std::optional<TCicloConsulta::TSeguinte> TCicloConsulta::ChamadasDeDistribuicao(TEmpresa& e) {
+  std::optional<TSeguinte> falha;
+  bool descoberta = false;
+  auto chamar = [&](const std::string& pedido) -> std::optional<TRespostaDistribuicao> {
+    try {
+      TRespostaDistribuicao r =
+          FComponente->DistribuicaoDFe(InteiroDe(e.cUF), FCNPJEmpresa, pedido, "");
+      if (r.cStat == 137) {
+        e.NSUSemDocumentos = NSUNormalizado(pedido).value_or(pedido);
+        e.HoraSemDocumentos = A.Agora();
+        e.Anotado = true;
+      }
+      return r;
+    } catch (const std::exception& erro) {
+      falha = FalhaDeChamada(e, erro, descoberta);
+      return std::nullopt;
+    }
+  };
+
+  // Discovery: with nothing recorded yet, ask how far the service goes and
+  // start a little before its end; its documents are not recorded.
+  if (e.ultNSU.empty()) {
+    descoberta = true;
+    if (JaSemDocumentos(e, "0")) return std::nullopt;
+    const auto r = chamar("0");
+    if (!r) return falha;
+    const std::string maxNSU(TrimBlanks(r->maxNSU));
+    if (!maxNSU.empty()) {
+      const auto m = TextoParaInteiro(maxNSU);
+      if (!m) {
+        EConvertError erro("'" + maxNSU + "' não é um valor inteiro válido");
+        return FalhaDeChamada(e, erro, descoberta);
+      }
+      e.ultNSU = std::to_string(RecuarNSU(*m));
+    }
+    descoberta = false;
+  }
+
+  // Main calls: one answer holds at most 50 documents; while the service
+  // has more, ask again from where the answer ended.
+  std::string pedido = e.ultNSU;
+  for (int chamadas = 0; chamadas < A.MaxChamadas; ++chamadas) {
+    if (JaSemDocumentos(e, NSUNormalizado(pedido).value_or(pedido))) break;
+    const auto r = chamar(pedido);
+    if (!r) return falha;
+    RegistrarDocumentos(e, *r);
+    if (e.Falhou || r->cStat != 138) break;
+    const auto ult = NSUNormalizado(r->ultNSU);
+    const auto max = NSUNormalizado(r->maxNSU);
+    if (!ult || !max || !NSUMenor(*ult, *max) || !NSUMenor(NSUNormalizado(pedido).value_or("0"), *ult))
+      break;
+    pedido = *ult;
+  }
+  return std::nullopt;
+}
+
+TCicloConsulta::TSeguinte TCicloConsulta::FalhaDeChamada(TEmpresa& e, const std::exception& erro,
+                                                         bool descoberta) {
+  (void)e;
+  Resultado(std::string(kErroChamada) + erro.what());
+  if (dynamic_cast<const EFalhaTransitoria*>(&erro) == nullptr) return TSeguinte::ProximaEmpresa;
+  // One counter per run, never reset by a success: a dead authority costs
+  // at most three pauses per run.
+  const int limite = descoberta ? 3 : 2;
+  if (FTentativas >= limite) {
+    FTentativas = 0;
+    return TSeguinte::ProximaEmpresa;
+  }
+  ++FTentativas;
+  FLog.Linha("Pausa de 2 minutos para nova tentativa." + DateTimeToStr(A.Agora()));
+  if (A.Esperar) A.Esperar(A.Pausa);
+  FLog.Linha("Inicio da nova tentativa de conexão." + DateTimeToStr(A.Agora()));
+  return TSeguinte::RepetirEmpresa;
+}
+
+void TCicloConsulta::RegistrarDocumentos(TEmpresa& e, const TRespostaDistribuicao& resposta) {
+  for (const TDocumentoDistribuicao& doc : resposta.docZip) {
+    if (!doc.Falha.empty()) {
+      // Written on the company's line; the other documents are recorded.
+      FLog.Escrever(" - docZip NSU " + doc.NSU + " : ERRO -> " + doc.Falha);
+      continue;
+    }
+    try {
+      GravarDocumento(*A.Tabelas, doc, FCNPJEmpresa);
+    } catch (const EFalhaRegistro& erro) {
+      Resultado(std::string(kErroRegistro) + erro.what());
+      e.Falhou = true;
+      return;
+    }
+  }
+}
+
+void TCicloConsulta::FinalizarEmpresa(TEmpresa& e) {
+  if (!e.Falhou) {
+    const TDateTime agora = A.Agora();
+    e.Ini->Gravar(kSecao, "Periodo", DecodeTime(agora).hour < 12 ? "M" : "T");
+    e.Ini->Gravar(kSecao, "Ultima verificacao", DateToStr(agora));
+    if (e.Anotado) {
+      e.Ini->Gravar(kSecao, kNSUSemDocumentos, e.NSUSemDocumentos);
+      e.Ini->Gravar(kSecao, kHoraSemDocumentos, DateTimeToStr(e.HoraSemDocumentos));
+    }
+    Resultado(kSucesso);
+  }
+  A.Tabelas->Fechar();
+}
+
+}  // namespace fisc::agent

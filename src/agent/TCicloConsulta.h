@@ -1,0 +1,105 @@
+#pragma once
+// One consultation run over every company folder firma1..firma999 beside
+// the host application: for each company whose half-day is not done yet it
+// asks the DF-e distribution service for the documents after the last NSU
+// recorded, records the new invoices in SINFTERC, re-checks the open ones
+// and notes the half-day in ConfigKV.ini. Every company gets one line in
+// the run log.
+//
+//   TCicloConsulta ciclo(std::move(ambiente));
+//   ciclo.TimerConsultaNFTimer();    // one run; blocks until it ends
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "agent/ArquivoIni.h"
+#include "agent/ComponenteNFe.h"
+#include "agent/Relogio.h"
+#include "agent/TLogExecucao.h"
+#include "agent/TabelasEmpresa.h"
+
+namespace fisc::agent {
+
+// Everything a run works with, given by the program (or a test).
+struct TAmbienteCiclo {
+  std::filesystem::path PastaAplicacao;
+  std::filesystem::path PastaLog;
+  // Replaces the mount point of the company folder as the root of
+  // KV/Schemas.
+  std::optional<std::filesystem::path> Raiz;
+  TRelogio Agora = RelogioDoSistema();
+  std::function<std::unique_ptr<IComponenteNFe>()> NovoComponente;
+  std::unique_ptr<ITabelasEmpresa> Tabelas;
+  TAbrirIni AbrirIni;
+  // The pause before a retry; the program sleeps, tests do not.
+  std::function<void(std::chrono::milliseconds)> Esperar;
+  std::chrono::milliseconds Pausa{120000};
+  // Distribution calls per company and run after the discovery call, while
+  // the service has more documents (138 with ultNSU below maxNSU).
+  int MaxChamadas = 20;
+};
+
+enum class TFimExecucao {
+  Concluida,    // the run reached its end, whatever the companies' outcomes
+  Interrompida  // a host check or an unexpected failure ended it early
+};
+
+class TCicloConsulta {
+ public:
+  explicit TCicloConsulta(TAmbienteCiclo ambiente);
+  ~TCicloConsulta();
+  TCicloConsulta(const TCicloConsulta&) = delete;
+  TCicloConsulta& operator=(const TCicloConsulta&) = delete;
+
+  // One run. Never raises: an unexpected failure ends the run, leaves the
+  // current log line without an outcome and is kept in ErroInterrupcao().
+  TFimExecucao TimerConsultaNFTimer();
+
+  // What "Fechar" does to the cycle: closes the run log and the tables.
+  void Encerrar();
+
+  const std::string& ErroInterrupcao() const { return FErroInterrupcao; }
+  const std::filesystem::path& CaminhoLog() const { return FLog.Caminho(); }
+  // The company identity of the company being processed.
+  const std::string& CNPJEmpresa() const { return FCNPJEmpresa; }
+
+ private:
+  enum class TSeguinte { ProximaEmpresa, RepetirEmpresa };
+  struct TEmpresa;
+
+  bool VerificarInstalacao();
+  std::map<int, std::filesystem::path> PastasDasEmpresas() const;
+  TSeguinte ConsultarEmpresa(int N, const std::filesystem::path& pasta);
+  // Nothing when the calls are done (the status pass follows); what comes
+  // next when a call failed.
+  std::optional<TSeguinte> ChamadasDeDistribuicao(TEmpresa& e);
+  bool JaSemDocumentos(const TEmpresa& e, const std::string& pedido) const;
+  TSeguinte FalhaDeChamada(TEmpresa& e, const std::exception& erro, bool descoberta);
+  void RegistrarDocumentos(TEmpresa& e, const TRespostaDistribuicao& resposta);
+  void FinalizarEmpresa(TEmpresa& e);
+  void Resultado(std::string_view texto);
+
+  TAmbienteCiclo A;
+  TLogExecucao FLog;
+  std::unique_ptr<IComponenteNFe> FComponente;
+  std::string FCNPJEmpresa;
+  int FTentativas = 0;
+  std::string FErroInterrupcao;
+};
+
+// ultNSU after the discovery call: maxNSU stepped back by the table of the
+// host (m above 6000: m - 1000; 4001-6000: m - 500; 2001-4000: m - 400;
+// 501-2000: m - 200; 301-500: m - 100; 101-300: m - 50; else m).
+std::int64_t RecuarNSU(std::int64_t m);
+
+// An NSU text as plain decimal digits without leading zeros ("0" for an
+// empty or all-zero text); nothing when it holds anything but digits and
+// surrounding blanks.
+std::optional<std::string> NSUNormalizado(std::string_view nsu);
+
+}  // namespace fisc::agent

@@ -1,0 +1,22 @@
+#pragma once
+// ConfigKV.ini on disk through the INI layer.
+#include "agent/ArquivoIni.h"
+#include "platform/ini/IniFile.h"
+
+namespace fisc::agent {
+
+class TIniHost : public IArquivoIni {
+ public:
+  explicit TIniHost(const std::filesystem::path& arquivo) : FIni(arquivo.string()) {}
+  std::string Ler(std::string_view secao, std::string_view chave) override {
+    return FIni.ReadString(secao, chave, "");
+  }
+  void Gravar(std::string_view secao, std::string_view chave, std::string_view valor) override {
+    FIni.WriteString(secao, chave, valor);
+  }
+
+ private:
+  ini::TIniFile FIni;
+};
+
+}  // namespace fisc::agent

@@ -1,0 +1,54 @@
+#include "agent/TLogExecucao.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "nfe/base/EFiscNFeException.h"
+#include "nfe/base/Win1252.h"
+
+namespace fisc::agent {
+
+std::string TLogExecucao::NomeDoArquivo(TDateTime inicio) {
+  const DateFields d = DecodeDate(inicio);
+  const TimeFields t = DecodeTime(inicio);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d", d.day, d.month, d.year % 100, t.hour,
+                t.minute);
+  return "log_Pelorin" + std::string(buf) + ".log";
+}
+
+void TLogExecucao::Abrir(const std::filesystem::path& pastaLog, TDateTime inicio) {
+  Fechar();
+  FCaminho = pastaLog / NomeDoArquivo(inicio);
+  FFd = ::open(FCaminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (FFd < 0)
+    throw EFiscNFeException("Não foi possível criar o log " + FCaminho.string() + ": " +
+                            std::strerror(errno));
+}
+
+void TLogExecucao::Gravar(std::string_view bytes) {
+  while (FFd >= 0 && !bytes.empty()) {
+    const ssize_t n = ::write(FFd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a full disk must not stop the run; the lines are lost
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void TLogExecucao::Escrever(std::string_view texto) { Gravar(Utf8ToWin1252(texto)); }
+
+void TLogExecucao::TerminarLinha() {
+  Gravar("\r\n");
+  if (FFd >= 0) ::fdatasync(FFd);
+}
+
+void TLogExecucao::Fechar() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+}
+
+}  // namespace fisc::agent

@@ -1,0 +1,45 @@
+#pragma once
+// The host tables of a company folder: statements through the SQL engine
+// over the folder's tables (ibqConsulta on Conexao), SINFTERC written
+// through the navigational table layer (ibdSINFTERC), which keeps every
+// index tag true.
+#include <memory>
+#include <optional>
+
+#include "agent/TabelasEmpresa.h"
+#include "platform/dbf/DbfTable.h"
+#include "platform/sql/TConexao.h"
+#include "platform/sql/TConsulta.h"
+
+namespace fisc::agent {
+
+class TTabelasHost : public ITabelasEmpresa {
+ public:
+  TTabelasHost() = default;
+  ~TTabelasHost() override { Fechar(); }
+
+  void Conectar(const std::filesystem::path& pastaEmpresa) override;
+  std::filesystem::path Pasta() const override { return FPasta; }
+  void Fechar() override;
+
+  TIdentidadeEmpresa LerIdentidade(std::string_view tabela) override;
+  std::string MaiorNSU() override;
+  void AbrirSINFTERC() override;
+  bool ExisteChave(const std::string& chave) override;
+  std::optional<std::string> CodigoFornecedor(const std::string& cnpjcpf) override;
+  bool ExisteNoLivro(std::int64_t nota, std::int64_t serie, std::int64_t fornecedor) override;
+  void Acrescentar(const TRegistroSINFTERC& registro) override;
+  std::vector<TRegistroAberto> RegistrosAbertos() override;
+  bool MarcarConsultado(const std::string& chave) override;
+
+ private:
+  sql::TConsulta& Consulta();
+  dbf::DbfTable& Reabrir();
+
+  std::filesystem::path FPasta;
+  sql::TConexao Conexao;
+  std::unique_ptr<sql::TConsulta> ibqConsulta;
+  std::optional<dbf::DbfTable> ibdSINFTERC;
+};
+
+}  // namespace fisc::agent

@@ -1,0 +1,64 @@
+// Pelorin, the download agent: every two hours it fetches, for each company
+// folder beside the host application, the documents addressed to the company
+// by the national DF-e distribution service.
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "agent/Autostart.h"
+#include "agent/InicioAgente.h"
+#include "agent/OpcoesPelorin.h"
+#include "agent/TfrmPrincipal.h"
+#include "nfe/ws/ExecutableDir.h"
+
+namespace {
+
+// Without any display Qt would abort: the agent then runs headless.
+void EscolherPlataforma() {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((qpa && *qpa) || (x11 && *x11) || (wayland && *wayland)) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace fisc::agent;
+  std::string erro;
+  const auto opcoes = LerOpcoes(std::vector<std::string>(argv + 1, argv + argc), erro);
+  if (!opcoes) {
+    std::cerr << "Pelorin: " << erro << "\n" << kUsoPelorin;
+    return 2;
+  }
+  if (opcoes->Ajuda) {
+    std::cout << kUsoPelorin;
+    return 0;
+  }
+
+  TParametrosInicio inicio;
+  inicio.PastaExecutavel = fisc::ExecutableDir();
+  inicio.PastaAplicacao = opcoes->PastaAplicacao.value_or(inicio.PastaExecutavel);
+
+  if (opcoes->UmaVez) {
+    // A single run for cron or a systemd timer: no autostart entry, which
+    // would start a second, resident agent at the next log-in.
+    const TInicioAgente inicioAgente = IniciarAgente(inicio);
+    if (inicioAgente.OutraInstancia) {
+      std::cerr << "Pelorin: outra instância já está em execução\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  inicio.PastasAutostart = PastasAutostart();
+  EscolherPlataforma();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Pelorin"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  TfrmPrincipal frmPrincipal(inicio, TAcoesConsulta{});
+  return app.exec();
+}

@@ -1,0 +1,198 @@
+// Start-up pieces of the agent: single instance, log cleanup, autostart
+// entry, host path resolution, command line, run log.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "PastaTemporaria.h"
+#include "agent/Autostart.h"
+#include "agent/CaminhoHost.h"
+#include "agent/InicioAgente.h"
+#include "agent/LimpezaLog.h"
+#include "agent/ListaProcessos.h"
+#include "agent/OpcoesPelorin.h"
+#include "agent/TLogExecucao.h"
+
+namespace fisc::agent {
+namespace {
+namespace fs = std::filesystem;
+using teste::GravarArquivo;
+using teste::LerArquivo;
+using teste::PastaTemporaria;
+
+void Processo(const PastaTemporaria& proc, const std::string& pid, const std::string& nome,
+              char estado = 'S') {
+  GravarArquivo(proc / pid / "stat", pid + " (" + nome + ") " + estado + " 1 1 1 0 -1\n");
+}
+
+TEST(ValidarSoftwareAberto, ContaProcessosPeloNomeSemCaixa) {
+  PastaTemporaria proc;
+  Processo(proc, "1", "systemd");
+  Processo(proc, "200", "Pelorin");
+  GravarArquivo(proc / "self" / "stat", "200 (Pelorin) S\n");  // not a pid folder
+  EXPECT_FALSE(ValidarSoftwareAberto("Pelorin", proc.Caminho()));
+  Processo(proc, "300", "pelorin");
+  EXPECT_TRUE(ValidarSoftwareAberto("Pelorin", proc.Caminho()));
+}
+
+TEST(ValidarSoftwareAberto, IgnoraZumbisCopiasRenomeadasENomesComParenteses) {
+  PastaTemporaria proc;
+  Processo(proc, "200", "Pelorin");
+  Processo(proc, "201", "Pelorin", 'Z');
+  Processo(proc, "202", "Pelorin2");
+  Processo(proc, "203", "x) (Pelorin");
+  EXPECT_FALSE(ValidarSoftwareAberto("Pelorin", proc.Caminho()));
+  EXPECT_FALSE(ValidarSoftwareAberto("Pelorin", proc / "nao-existe"));
+}
+
+TEST(ValidarSoftwareAberto, ProcessoVerdadeiroSeEncontra) {
+  // This test program is running under its own name, once.
+  const std::string nome = fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_FALSE(ValidarSoftwareAberto(nome));
+}
+
+void Tocar(const fs::path& p, TDateTime quando) {
+  GravarArquivo(p, "x");
+  const DateFields d = DecodeDate(quando);
+  const TimeFields t = DecodeTime(quando);
+  std::tm tm{};
+  tm.tm_year = d.year - 1900;
+  tm.tm_mon = d.month - 1;
+  tm.tm_mday = d.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  const timespec ts[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), ts, 0), 0);
+}
+
+TEST(DeletaLogAntigo, LimiteExatoDeCincoDiasAntesDaMeiaNoite) {
+  PastaTemporaria log;
+  const TDateTime agora = EncodeDateTime(2026, 3, 20, 15, 30, 0);
+  const TDateTime limite = EncodeDate(2026, 3, 15);
+  Tocar(log / "log_Pelorin_limite.log", limite);
+  Tocar(log / "log_Pelorin_antes.log", limite - 1.0 / 86400);
+  Tocar(log / "log_Pelorin_recente.log", agora);
+  Tocar(log / "LOG_PELORIN_antigo.log", limite - 3);  // the prefix is case-sensitive
+  Tocar(log / "outro.log", limite - 3);
+  fs::create_directory(log / "log_Pelorin_pasta");
+  Tocar(log / "log_Pelorin_pasta" / "dentro.log", limite - 3);
+
+  DeletaLogAntigo(log.Caminho(), agora);
+
+  EXPECT_TRUE(fs::exists(log / "log_Pelorin_limite.log"));
+  EXPECT_FALSE(fs::exists(log / "log_Pelorin_antes.log"));
+  EXPECT_TRUE(fs::exists(log / "log_Pelorin_recente.log"));
+  EXPECT_TRUE(fs::exists(log / "LOG_PELORIN_antigo.log"));
+  EXPECT_TRUE(fs::exists(log / "outro.log"));
+  EXPECT_TRUE(fs::exists(log / "log_Pelorin_pasta" / "dentro.log"));
+}
+
+TEST(GravaRegistro, EscreveUmaVezNaPrimeiraPastaQueAceitaENuncaSobrescreve) {
+  PastaTemporaria t;
+  GravarArquivo(t / "bloqueio", "um arquivo onde deveria haver uma pasta");
+  const std::vector<fs::path> pastas{t / "bloqueio" / "autostart", t / "usuario" / "autostart"};
+
+  const auto escrito = GravaRegistro(pastas, "Pelorin", "/opt/kv/Pelorin");
+  ASSERT_TRUE(escrito);
+  EXPECT_EQ(*escrito, t / "usuario" / "autostart" / "Pelorin.desktop");
+  const std::string texto = LerArquivo(*escrito);
+  EXPECT_NE(texto.find("[Desktop Entry]\n"), std::string::npos);
+  EXPECT_NE(texto.find("\nExec=\"/opt/kv/Pelorin\"\n"), std::string::npos);
+  EXPECT_NE(texto.find("\nName=Pelorin\n"), std::string::npos);
+
+  GravarArquivo(*escrito, "[Desktop Entry]\nExec=/outro/lugar\n");
+  EXPECT_FALSE(GravaRegistro(pastas, "Pelorin", "/opt/kv/Pelorin"));
+  EXPECT_EQ(LerArquivo(*escrito), "[Desktop Entry]\nExec=/outro/lugar\n");
+}
+
+TEST(GravaRegistro, ExecCitadoComoAsEntradasPedem) {
+  EXPECT_EQ(ExecDaEntrada("/a b/Pelorin"), "\"/a b/Pelorin\"");
+  EXPECT_EQ(ExecDaEntrada("/a$b\"c`d/100%/Pelorin"), "\"/a\\\\$b\\\\\"c\\\\`d/100%%/Pelorin\"");
+  EXPECT_EQ(ExecDaEntrada("/a\\b/Pelorin"), "\"/a\\\\\\\\b/Pelorin\"");
+  EXPECT_FALSE(ExecDaEntrada("/a\nExec=/bin/sh/Pelorin"));
+}
+
+TEST(IniciarAgente, SegundaInstanciaAindaPreparaOLogELimpa) {
+  PastaTemporaria t, proc;
+  Processo(proc, "10", "Pelorin");
+  Processo(proc, "11", "Pelorin");
+  fs::create_directory(t / "app");
+  fs::create_directory(t / "app" / "LOG");  // found without regard to case
+  TParametrosInicio p;
+  p.PastaExecutavel = t / "bin";
+  p.PastaAplicacao = t / "app";
+  p.PastasAutostart = {t / "autostart"};
+  p.RaizProc = proc.Caminho();
+  const TDateTime agora = EncodeDateTime(2026, 3, 20, 10, 0, 0);
+  p.Agora = [agora] { return agora; };
+  Tocar(t / "app" / "LOG" / "log_Pelorin0101260000.log", agora - 30);
+
+  const TInicioAgente r = IniciarAgente(p);
+
+  EXPECT_TRUE(r.OutraInstancia);
+  EXPECT_EQ(r.PastaLog, t / "app" / "LOG");
+  EXPECT_FALSE(fs::exists(t / "app" / "LOG" / "log_Pelorin0101260000.log"));
+  EXPECT_NE(LerArquivo(t / "autostart" / "Pelorin.desktop").find((t / "bin" / "Pelorin").string()),
+            std::string::npos);
+
+  fs::remove_all(t / "app" / "LOG");
+  EXPECT_TRUE(IniciarAgente(p).OutraInstancia);
+  EXPECT_TRUE(fs::is_directory(t / "app" / "Log"));
+}
+
+TEST(CaminhoHost, NomesSemCaixaEPadroes) {
+  PastaTemporaria t;
+  fs::create_directories(t / "FIRMA1" / "XmlDown");
+  GravarArquivo(t / "FIRMA1" / "sinfterc.dbf", "");
+  EXPECT_EQ(ResolverNome(t.Caminho(), "firma1"), t / "FIRMA1");
+  EXPECT_EQ(ResolverNome(t / "FIRMA1", "xmlDown"), t / "FIRMA1" / "XmlDown");
+  EXPECT_EQ(ResolverNome(t / "FIRMA1", "xmlEnt"), t / "FIRMA1" / "xmlEnt");
+  EXPECT_TRUE(ExisteEntrada(t / "FIRMA1", "SINFTERC.DBF"));
+  EXPECT_TRUE(ExisteEntrada(t / "FIRMA1", "*.dbf"));
+  EXPECT_FALSE(ExisteEntrada(t / "FIRMA1", "LFENTRA.DBF"));
+  EXPECT_TRUE(CasaPadrao("*-procEventoNFe.xml", "110111-123-PROCEVENTONFE.XML"));
+  EXPECT_FALSE(CasaPadrao("*-procEventoNFe.xml", "123-procEventoNFe.xml.bak"));
+  EXPECT_TRUE(CasaPadrao("a?c*", "abcdef"));
+}
+
+TEST(LerOpcoes, OpcoesEErros) {
+  std::string erro;
+  auto o = LerOpcoes({"--app-dir", "/srv/kv", "--once", "--raiz", "/mnt"}, erro);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->PastaAplicacao, fs::path("/srv/kv"));
+  EXPECT_EQ(o->Raiz, fs::path("/mnt"));
+  EXPECT_TRUE(o->UmaVez);
+  for (const std::vector<std::string>& ruim :
+       {std::vector<std::string>{"--app-dir"}, {"--raiz", ""}, {"--x"}, {"firma1"},
+        {"--raiz", "/a", "--raiz", "/b"}}) {
+    erro.clear();
+    EXPECT_FALSE(LerOpcoes(ruim, erro));
+    EXPECT_FALSE(erro.empty());
+  }
+}
+
+TEST(TLogExecucao, NomeCodigoDePaginaEFinsDeLinha) {
+  EXPECT_EQ(TLogExecucao::NomeDoArquivo(EncodeDateTime(2015, 8, 14, 10, 4, 59)),
+            "log_Pelorin1408151004.log");
+  PastaTemporaria t;
+  GravarArquivo(t / "log_Pelorin0102030405.log", "conteúdo antigo que some");
+  TLogExecucao log;
+  log.Abrir(t.Caminho(), EncodeDateTime(2003, 2, 1, 4, 5, 0));
+  log.Escrever("Firma 1");
+  EXPECT_EQ(LerArquivo(t / "log_Pelorin0102030405.log"), "Firma 1");  // on disk before the end
+  log.Escrever(" - ERRO -> Rejeição");
+  log.TerminarLinha();
+  log.Linha("Inicio da nova tentativa de conexão.");
+  log.Fechar();
+  log.Fechar();
+  log.Linha("descartada");
+  EXPECT_EQ(LerArquivo(t / "log_Pelorin0102030405.log"),
+            "Firma 1 - ERRO -> Rejei\xe7\xe3o\r\nInicio da nova tentativa de conex\xe3o.\r\n");
+}
+
+}  // namespace
+}  // namespace fisc::agent
