@@ -6,7 +6,8 @@
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/ws/MemoriaFisc.h"
-#include "nfe/ws/PathUtil.h"
+#include "nfe/base/TrimBlanks.h"
+#include "platform/host/PathUtil.h"
 #include "platform/certstore/FolderCertificateStore.h"
 #include "platform/certstore/Pkcs11Token.h"
 
