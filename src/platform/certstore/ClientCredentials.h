@@ -24,9 +24,11 @@
 // certificatePem holds the company certificate first and then the
 // intermediate certificates of its chain (not the root), all PEM.
 //
-// pin is a secret: never log, print or store it. It is empty when no PIN is
-// to be handed over (a file-held key, no PIN configured, or the PIN of this
-// process was already handed to another certificate's token).
+// pin is a secret: never log, print or store it. It holds the configured PIN
+// only on the credentials of the lookup that handed it to the token (the
+// first of the process); it is empty for a file-held key, when no PIN is
+// configured, and for later lookups, whose token key is reached through the
+// session that PIN opened.
 #include <filesystem>
 #include <string>
 
