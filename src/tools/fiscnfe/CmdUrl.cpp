@@ -11,7 +11,7 @@
 #include <string>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/ws/enderecos/EnderecosSobrepostos.h"
 #include "nfe/ws/enderecos/GetURL.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/enderecos/TabelaEnderecos.h"
 
 namespace fisc::enderecos {
