@@ -19,7 +19,9 @@ Layout families:
         addresses the 2.00 list left blank);
   v3x   layouts 3.00 and 3.10: wsnfe_3.10_mod55.xml, then
         nfe_ws2_v2.00.xml (batch reception and cancellation, which the
-        3.10 list no longer has); NFC-e from wsnfe_3.10_mod65.xml;
+        3.10 list no longer has);
+        NFC-e of both families from wsnfe_3.10_mod65.xml, and the national
+        and contingency tables are one for both (3.10 list first);
   v400  layout 4.00: wsnfe_4.00_mod55.xml and wsnfe_4.00_mod65.xml as
         they stand, and autorizadores.json for state -> authorizer.
 """
@@ -207,6 +209,7 @@ def entradas_v200_v3x(listas):
                         origem = layout if regra == "lista" else regra
                         par.append(endereco(listas, fontes, tabela, origem, amb))
                 saida.append((tabela, familia, modelo, layout, par[0], par[1]))
+    # The national and contingency tables must not depend on the version.
     for (tabela, modelo) in COBERTURA:
         if tabela in SEM_MODELO:
             a = [e[3:] for e in saida if e[0] == tabela and e[1] == "v200"]
