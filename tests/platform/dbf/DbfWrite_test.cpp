@@ -149,6 +149,27 @@ TEST(DbfWrite, RootSplitsAndTheTreeGainsALevel) {
   EXPECT_EQ(t.Seek("CODIGO", std::string("000150")), 150u);
 }
 
+TEST(DbfWrite, ReindexRebuildsEveryTagWithTheSameKeys) {
+  FISC_NEED_XBASE();
+  ScratchDir dir;
+  const auto path = dir.Copy("SINFTERC");
+  DbfTable t = DbfTable::Open(path, DbfOpenMode::ReadWrite);
+  t.SetSyncWrites(false);
+  std::map<std::string, std::vector<CdxEntry>> before;
+  for (const CdxTag& tag : t.Index()->Tags()) before[tag.Name()] = tag.Entries();
+  t.Reindex();
+  for (const CdxTag& tag : t.Index()->Tags()) {
+    const auto after = tag.Entries();
+    ASSERT_EQ(after.size(), before[tag.Name()].size()) << tag.Name();
+    for (std::size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i].recno, before[tag.Name()][i].recno);
+  }
+  EXPECT_TRUE(t.Verify().empty());
+  DbfRecord r = t.NewRecord();  // and it takes appends afterwards
+  r.SetValue("CHAVE_NFE", KeyFor(1));
+  t.Append(r);
+  EXPECT_TRUE(t.Verify().empty());
+}
+
 // Pages we write are the pages the host writes: decoding a host page and
 // encoding it again gives the same bytes (interior pages: the used part).
 TEST(DbfWrite, PagesEncodeAsTheHostWritesThem) {
