@@ -68,7 +68,7 @@ for typ, spec, row in (
     EXPECT_EQ(std::get<double>(r.Value("VALOR")), 12.5);
     EXPECT_EQ(r.Text("DATA"), "20240309");
     EXPECT_EQ(std::get<bool>(r.Value("ATIVO")), true);
-    if (std::string(typ) != "db3") EXPECT_EQ(r.Text("OBS"), "memo é longo");
+    if (std::string(typ) != "db3") { EXPECT_EQ(r.Text("OBS"), "memo é longo"); }
     if (std::string(typ) == "vfp") {
       EXPECT_EQ(std::get<std::int64_t>(r.Value("QTD")), -42);
       EXPECT_EQ(std::get<DbfCurrency>(r.Value("PRECO")).units, 32500);

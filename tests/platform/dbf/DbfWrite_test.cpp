@@ -116,7 +116,7 @@ TEST(DbfWrite, AppendsAndEditsKeepEveryTagTrue) {
   EXPECT_EQ(r.Read(1001).Text("NOME_EMI"), "Zeta Distribuidora");
   EXPECT_EQ(r.Read(old + 1).Text("DT_EMIS"), "20250211");
   for (std::uint32_t n = 1; n <= old; ++n)
-    if (!edited.count(n)) ASSERT_EQ(r.Read(n).Bytes(), oldBytes[n - 1]) << n;
+    if (!edited.count(n)) { ASSERT_EQ(r.Read(n).Bytes(), oldBytes[n - 1]) << n; }
   EXPECT_TRUE(SameEntries(before, Snapshot(r, edited, old)));
   bool grew = false;
   for (const CdxTag& tag : r.Index()->Tags()) grew = grew || tag.Depth() > depthBefore[tag.Name()];
@@ -161,7 +161,7 @@ TEST(DbfWrite, ReindexRebuildsEveryTagWithTheSameKeys) {
   for (const CdxTag& tag : t.Index()->Tags()) {
     const auto after = tag.Entries();
     ASSERT_EQ(after.size(), before[tag.Name()].size()) << tag.Name();
-    for (std::size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i].recno, before[tag.Name()][i].recno);
+    for (std::size_t i = 0; i < after.size(); ++i) { ASSERT_EQ(after[i].recno, before[tag.Name()][i].recno); }
   }
   EXPECT_TRUE(t.Verify().empty());
   DbfRecord r = t.NewRecord();  // and it takes appends afterwards
