@@ -392,6 +392,46 @@ void CdxTree::RemoveFromParent(std::vector<Step>& path, std::size_t level) {
   RemoveFromParent(path, level - 1);
 }
 
+void CdxTree::Rebuild(const std::vector<CdxEntry>& sorted) {
+  // Bottom level: leaves packed greedily.
+  std::vector<CdxNode> level;
+  CdxNode cur;
+  cur.attributes = f::kNodeLeaf;
+  for (const CdxEntry& e : sorted) {
+    cur.keys.push_back(e);
+    if (!CdxFile::Encode(cur, keyLength_, blank_, maxRecno_)) {
+      cur.keys.pop_back();
+      level.push_back(std::move(cur));
+      cur = CdxNode();
+      cur.attributes = f::kNodeLeaf;
+      cur.keys.push_back(e);
+    }
+  }
+  level.push_back(std::move(cur));
+  const std::size_t capacity = InteriorCapacity(keyLength_);
+  for (;;) {
+    for (auto& node : level) node.offset = file_.NewPage();
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      level[i].left = i == 0 ? kNone : level[i - 1].offset;
+      level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
+    }
+    if (level.size() == 1) {
+      level[0].attributes = static_cast<std::uint16_t>(level[0].attributes | f::kNodeRoot);
+      WriteNode(level[0]);
+      SetRoot(level[0].offset);
+      return;
+    }
+    std::vector<CdxNode> parents;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      WriteNode(level[i]);
+      if (i % capacity == 0) parents.emplace_back().attributes = f::kNodeInterior;
+      parents.back().keys.push_back(level[i].keys.back());
+      parents.back().children.push_back(level[i].offset);
+    }
+    level = std::move(parents);
+  }
+}
+
 std::size_t CdxTree::Check(std::vector<std::string>& problems, const std::string& tag) const {
   std::size_t count = 0;
   std::vector<std::vector<CdxNode>> levels;  // pages per depth, in order

@@ -74,6 +74,9 @@ class CdxTree {
   void Insert(const CdxEntry& entry);
   // False when the entry was not there.
   bool Remove(const CdxEntry& entry);
+  // Replaces the whole tree by one built from `sorted` (ascending), leaves
+  // filled as full as they go. The old pages are left unreachable.
+  void Rebuild(const std::vector<CdxEntry>& sorted);
   // Page-level check (links, order, attributes); returns the key count.
   std::size_t Check(std::vector<std::string>& problems, const std::string& tagName) const;
 

@@ -250,6 +250,23 @@ void CdxIndex::UpdateRecord(const DbfRecord& before, const DbfRecord& after) {
   if (changed) BumpVersion();
 }
 
+void CdxIndex::Rebuild(const std::vector<DbfRecord>& records) {
+  for (const CdxTag& tag : tags_) {
+    std::vector<CdxEntry> entries;
+    for (const DbfRecord& r : records)
+      if (tag.Includes(r)) entries.push_back({tag.KeyFor(r), r.RecNo()});
+    std::sort(entries.begin(), entries.end(),
+              [](const CdxEntry& a, const CdxEntry& b) { return CompareEntries(a, b) < 0; });
+    if (tag.unique_) {
+      auto last = std::unique(entries.begin(), entries.end(),
+                              [](const CdxEntry& a, const CdxEntry& b) { return a.key == b.key; });
+      entries.erase(last, entries.end());
+    }
+    CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_, recordCount_).Rebuild(entries);
+  }
+  BumpVersion();
+}
+
 void CdxIndex::RemoveKey(const CdxTag& tag, const DbfRecord& record) {
   CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_, recordCount_).Remove({tag.KeyFor(record), record.RecNo()});
   BumpVersion();

@@ -115,6 +115,9 @@ class CdxIndex {
   // in every tag. Callers (DbfTable) check Evaluable() of every tag first.
   void InsertRecord(const DbfRecord& record);
   void UpdateRecord(const DbfRecord& before, const DbfRecord& after);
+  // Builds every tag anew from the records (keys computed, sorted, pages
+  // packed); for repair and bulk loads. Callers check Evaluable() first.
+  void Rebuild(const std::vector<DbfRecord>& records);
   // Takes one record's key out of one tag (undoing a write cut short).
   void RemoveKey(const CdxTag& tag, const DbfRecord& record);
   // The table's record count, for the size of record numbers in pages.

@@ -395,6 +395,22 @@ void DbfTable::Update(DbfRecord& record) {
   m.Step(DbfWriteStep::HeaderWritten);
 }
 
+void DbfTable::Reindex() {
+  Impl& m = *impl_;
+  if (!m.index) throw EDbfError("A tabela " + m.Name() + " não tem índice estrutural (.CDX)");
+  CheckWritable(NewRecord());
+  FileLock lock(m.file);
+  Refresh();
+  if (m.file.Size() < m.RecordOffset(m.count + 1))
+    throw EDbfError("Tabela truncada: " + m.Name() + "; reindexação recusada");
+  std::vector<DbfRecord> records;
+  records.reserve(m.count);
+  for (std::uint32_t r = 1; r <= m.count; ++r) records.push_back(Read(r));
+  m.index->SetRecordCount(m.count);
+  m.index->Rebuild(records);
+  m.index->Flush();
+}
+
 const CdxTag* DbfTable::FindTag(std::string_view name) const {
   return impl_->index ? impl_->index->FindTag(name) : nullptr;
 }

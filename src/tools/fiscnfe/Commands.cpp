@@ -17,6 +17,7 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUrl(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSql(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCert(const Args& args, std::ostream& out, std::ostream& err);
+int CmdDbf(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
@@ -38,6 +39,8 @@ const Command kCommands[] = {
      CmdSql},
     {"cert", "cert importar|token|listar|remover ...  repositório de certificados digitais",
      CmdCert},
+    {"dbf", "dbf info|verificar|anexar ARQUIVO.DBF [JSON]  inspeciona, confere ou anexa em uma tabela xBase",
+     CmdDbf},
 };
 
 void Usage(std::ostream& err) {

@@ -64,7 +64,7 @@ TEST(DbfCrash, AppendKilledAtEachStep) {
     r.SetValue("CHAVE_NFE", std::string("35251299999999000199550010000099991000099999"));
     EXPECT_EQ(t.Append(r), c.count + 1);
     EXPECT_TRUE(t.Verify().empty());
-    if (c.count == 3001) EXPECT_EQ(t.Read(3001).Text("OBS"), "memo da nota");
+    if (c.count == 3001) { EXPECT_EQ(t.Read(3001).Text("OBS"), "memo da nota"); }
   }
 }
 

@@ -41,8 +41,8 @@ TEST(DbfRead, SinftercFieldsAndValues) {
     EXPECT_EQ(r.Text("ST_NF"), st) << n;
     EXPECT_EQ(r.Deleted(), n % 97 == 0) << n;
     deleted += r.Deleted();
-    if (n % 3 == 0) EXPECT_EQ(r.Text("NOME_EMI"), "Indústria São João Ltda " + std::to_string(n));
-    if (n % 5 == 0) EXPECT_EQ(r.Text("COD_FOR"), "") << n;
+    if (n % 3 == 0) { EXPECT_EQ(r.Text("NOME_EMI"), "Indústria São João Ltda " + std::to_string(n)); }
+    if (n % 5 == 0) { EXPECT_EQ(r.Text("COD_FOR"), "") << n; }
     EXPECT_EQ(r.Text("OBS").empty(), n % 50 != 0) << n;
     EXPECT_TRUE(std::holds_alternative<DbfDate>(r.Value("DT_EMIS"))) << n;
     EXPECT_TRUE(std::holds_alternative<double>(r.Value("VR_NF"))) << n;
@@ -101,10 +101,10 @@ TEST(DbfRead, EveryTagWalksInTheHostsOrder) {
     EXPECT_TRUE(tag->Evaluable()) << tag->WhyNotEvaluable();
     const auto entries = tag->Entries();
     ASSERT_EQ(entries.size(), c.keys);
-    for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(entries[i].recno, c.first[i]);
+    for (std::size_t i = 0; i < c.first.size(); ++i) { EXPECT_EQ(entries[i].recno, c.first[i]); }
     EXPECT_EQ(entries.back().recno, c.last);
     // Our key computation agrees with the host's for every record.
-    for (const auto& e : entries) ASSERT_EQ(tag->KeyFor(t.Read(e.recno)), e.key) << e.recno;
+    for (const auto& e : entries) { ASSERT_EQ(tag->KeyFor(t.Read(e.recno)), e.key) << e.recno; }
   }
 }
 

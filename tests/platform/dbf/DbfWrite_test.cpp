@@ -116,7 +116,7 @@ TEST(DbfWrite, AppendsAndEditsKeepEveryTagTrue) {
   EXPECT_EQ(r.Read(1001).Text("NOME_EMI"), "Zeta Distribuidora");
   EXPECT_EQ(r.Read(old + 1).Text("DT_EMIS"), "20250211");
   for (std::uint32_t n = 1; n <= old; ++n)
-    if (!edited.count(n)) ASSERT_EQ(r.Read(n).Bytes(), oldBytes[n - 1]) << n;
+    if (!edited.count(n)) { ASSERT_EQ(r.Read(n).Bytes(), oldBytes[n - 1]) << n; }
   EXPECT_TRUE(SameEntries(before, Snapshot(r, edited, old)));
   bool grew = false;
   for (const CdxTag& tag : r.Index()->Tags()) grew = grew || tag.Depth() > depthBefore[tag.Name()];
@@ -147,6 +147,27 @@ TEST(DbfWrite, RootSplitsAndTheTreeGainsALevel) {
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_EQ(t.Seek("CODIGO", std::string("002600")), 2600u);
   EXPECT_EQ(t.Seek("CODIGO", std::string("000150")), 150u);
+}
+
+TEST(DbfWrite, ReindexRebuildsEveryTagWithTheSameKeys) {
+  FISC_NEED_XBASE();
+  ScratchDir dir;
+  const auto path = dir.Copy("SINFTERC");
+  DbfTable t = DbfTable::Open(path, DbfOpenMode::ReadWrite);
+  t.SetSyncWrites(false);
+  std::map<std::string, std::vector<CdxEntry>> before;
+  for (const CdxTag& tag : t.Index()->Tags()) before[tag.Name()] = tag.Entries();
+  t.Reindex();
+  for (const CdxTag& tag : t.Index()->Tags()) {
+    const auto after = tag.Entries();
+    ASSERT_EQ(after.size(), before[tag.Name()].size()) << tag.Name();
+    for (std::size_t i = 0; i < after.size(); ++i) { ASSERT_EQ(after[i].recno, before[tag.Name()][i].recno); }
+  }
+  EXPECT_TRUE(t.Verify().empty());
+  DbfRecord r = t.NewRecord();  // and it takes appends afterwards
+  r.SetValue("CHAVE_NFE", KeyFor(1));
+  t.Append(r);
+  EXPECT_TRUE(t.Verify().empty());
 }
 
 // Pages we write are the pages the host writes: decoding a host page and
