@@ -5,8 +5,9 @@
 //   std::string periodo = ini.ReadString("Pelorin", "Periodo", "");
 //   ini.WriteString("Pelorin", "Periodo", "T");
 //
-// Text is UTF-8 here and Windows-1252 in the file; names and lines follow
-// TIniText's rules. Like the Windows profile calls, every read and write goes
+// Text is UTF-8 here and Windows-1252 in the file (UTF-8 when the file starts
+// with the UTF-8 byte-order mark, as an editor may save it); names and lines
+// follow TIniText's rules. Like the Windows profile calls, every read and write goes
 // to the file itself, so what another program wrote in between is seen and
 // kept. A write rewrites the whole file through a temporary file in the same
 // folder, flushed to disk and renamed over the old one: a crash leaves the

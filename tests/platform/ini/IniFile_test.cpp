@@ -63,6 +63,16 @@ TEST_F(TIniFileTest, TextoWindows1252NoDiscoUtf8NoPrograma) {
             "Observa\xE7\xE3o=a\xE7\xE3o \x80 ok\r\n");
 }
 
+TEST_F(TIniFileTest, ArquivoSalvoEmUtf8PorUmEditor) {
+  Gravar(Caminho(), "\xEF\xBB\xBF[Pelorin]\r\nNome=S\xC3\xA3o Jo\xC3\xA3o\r\n");
+  TIniFile ini(Caminho());
+  EXPECT_EQ(ini.ReadString("pelorin", "nome", ""), "São João");
+  ini.WriteString("Pelorin", "Periodo", "Ação");
+  EXPECT_EQ(Conteudo(Caminho()),
+            "\xEF\xBB\xBF[Pelorin]\r\nNome=S\xC3\xA3o Jo\xC3\xA3o\r\nPeriodo=A\xC3\xA7\xC3\xA3o\r\n");
+  EXPECT_EQ(ini.ReadString("Pelorin", "Periodo", ""), "Ação");
+}
+
 TEST_F(TIniFileTest, GravacaoCriaOArquivoEPreservaOResto) {
   TIniFile ini(Caminho());
   ini.WriteString("Pelorin", "Periodo", "M");
