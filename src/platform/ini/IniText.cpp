@@ -7,7 +7,8 @@
 namespace fisc::ini {
 namespace {
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+// A CR that ends no line (a lone one at the end) is a blank too.
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
@@ -151,7 +152,8 @@ void Validar(std::string_view section, std::string_view key, std::string_view va
 
 // Makes the text end with a line break, so that a line can follow.
 void TerminarLinha(std::string& bytes) {
-  if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+  if (bytes.empty() || bytes.back() == '\n') return;
+  bytes += bytes.back() == '\r' ? "\n" : "\r\n";
 }
 
 }  // namespace

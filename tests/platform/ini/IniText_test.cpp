@@ -82,6 +82,7 @@ TEST(TIniText, GravacaoMudaSoUmaLinha) {
       {"[a]\nk=1\nk=2\n", "a", "k", "v", "[a]\nk=v\nk=2\n", "the key that reads is the one changed"},
       {"[a]\nk=1\n", "a", "k", "1", "[a]\nk=1\n", "same value: nothing changes"},
       {"[a]\n", "a", "k", "", "[a]\nk=\r\n", "empty value"},
+      {"[a\r", "a", "k", "1", "[a\r\nk=1\r\n", "a last line ending in a lone CR gets its LF (found by fuzzing)"},
   };
   for (const auto& c : cases) {
     TIniText t(c.antes);
