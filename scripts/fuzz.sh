@@ -14,6 +14,24 @@ targets=()
 for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
 
+# Seeds for the xBase readers from the host-style fixtures, when present:
+# each seed is two lengths, the table, its memo and its index.
+if [ -d ../shared/reference/xbase ]; then
+  mkdir -p "$BUILD/corpus-dbf_fuzz"
+  python3 - "$BUILD/corpus-dbf_fuzz" <<'PY'
+import os, struct, sys
+src = '../shared/reference/xbase'
+for base in ('LFENTRA', 'FORNECED', 'dados'):
+    def read(ext):
+        for name in os.listdir(src):
+            if name.lower() == (base + ext).lower():
+                return open(os.path.join(src, name), 'rb').read()
+        return b''
+    t, m, i = read('.dbf'), read('.fpt'), read('.cdx')
+    open(os.path.join(sys.argv[1], 'seed-' + base), 'wb').write(struct.pack('<II', len(t), len(m)) + t + m + i)
+PY
+fi
+
 for src in fuzz/*_fuzz.cpp; do
   name=$(basename "$src" .cpp)
   corpus="fuzz/corpus/${name%_fuzz}"

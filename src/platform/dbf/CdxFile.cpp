@@ -103,7 +103,8 @@ CdxNode CdxFile::ReadNode(std::uint32_t offset, std::uint16_t keyLength, char bl
   return node;
 }
 
-std::optional<std::string> CdxFile::Encode(const CdxNode& node, std::uint16_t keyLength, char blank) {
+std::optional<std::string> CdxFile::Encode(const CdxNode& node, std::uint16_t keyLength, char blank,
+                                           std::uint32_t maxRecno) {
   std::string page(f::kCdxPageSize, '\0');
   PutLe16(page, f::kOffNodeAttributes, node.attributes);
   PutLe16(page, f::kOffNodeKeyCount, static_cast<std::uint32_t>(node.keys.size()));
@@ -121,10 +122,11 @@ std::optional<std::string> CdxFile::Encode(const CdxNode& node, std::uint16_t ke
     }
     return page;
   }
-  std::uint32_t maxRec = 0;
+  std::uint32_t maxRec = maxRecno;
   for (const auto& e : node.keys) maxRec = std::max(maxRec, e.recno);
   const unsigned db = BitWidth(keyLength), tb = db;
-  const unsigned nb = (BitWidth(maxRec) + db + tb + 7) / 8;
+  // The host's engine never packs the record info in fewer than 3 bytes.
+  const unsigned nb = std::max(3u, (BitWidth(maxRec) + db + tb + 7) / 8);
   const unsigned rb = nb * 8 - db - tb;
   std::size_t pos = f::kCdxPageSize;
   std::string_view prev;
@@ -171,7 +173,7 @@ void CdxTree::SetRoot(std::uint32_t page) {
 }
 
 void CdxTree::WriteNode(const CdxNode& node) {
-  auto page = CdxFile::Encode(node, keyLength_, blank_);
+  auto page = CdxFile::Encode(node, keyLength_, blank_, maxRecno_);
   if (!page) throw EDbfError("Erro interno: página do índice " + file_.Path().string() + " não cabe");
   file_.Write(node.offset, *page);
 }
@@ -271,7 +273,7 @@ void CdxTree::Insert(const CdxEntry& entry) {
   if (at != keys.end() && CompareEntries(*at, entry) == 0) return;  // already there
   const bool last = at == keys.end();
   keys.insert(at, entry);
-  if (CdxFile::Encode(path[level].node, keyLength_, blank_)) {
+  if (CdxFile::Encode(path[level].node, keyLength_, blank_, maxRecno_)) {
     WriteNode(path[level].node);
     if (last) FixParents(path, level);
     return;
@@ -290,7 +292,7 @@ void CdxTree::Split(std::vector<Step>& path, std::size_t level) {
     part.attributes = node.attributes;
     part.keys.assign(node.keys.begin() + static_cast<std::ptrdiff_t>(from), node.keys.begin() + static_cast<std::ptrdiff_t>(to));
     if (!node.Leaf()) part.children.assign(part.keys.size(), 0);
-    return CdxFile::Encode(part, keyLength_, blank_).has_value();
+    return CdxFile::Encode(part, keyLength_, blank_, maxRecno_).has_value();
   };
   while (mid > 1 && !fits(0, mid)) --mid;
   while (mid + 1 < n && !fits(mid, n)) ++mid;
@@ -388,6 +390,46 @@ void CdxTree::RemoveFromParent(std::vector<Step>& path, std::size_t level) {
   PatchSibling(node.left, false, node.right);
   PatchSibling(node.right, true, node.left);
   RemoveFromParent(path, level - 1);
+}
+
+void CdxTree::Rebuild(const std::vector<CdxEntry>& sorted) {
+  // Bottom level: leaves packed greedily.
+  std::vector<CdxNode> level;
+  CdxNode cur;
+  cur.attributes = f::kNodeLeaf;
+  for (const CdxEntry& e : sorted) {
+    cur.keys.push_back(e);
+    if (!CdxFile::Encode(cur, keyLength_, blank_, maxRecno_)) {
+      cur.keys.pop_back();
+      level.push_back(std::move(cur));
+      cur = CdxNode();
+      cur.attributes = f::kNodeLeaf;
+      cur.keys.push_back(e);
+    }
+  }
+  level.push_back(std::move(cur));
+  const std::size_t capacity = InteriorCapacity(keyLength_);
+  for (;;) {
+    for (auto& node : level) node.offset = file_.NewPage();
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      level[i].left = i == 0 ? kNone : level[i - 1].offset;
+      level[i].right = i + 1 == level.size() ? kNone : level[i + 1].offset;
+    }
+    if (level.size() == 1) {
+      level[0].attributes = static_cast<std::uint16_t>(level[0].attributes | f::kNodeRoot);
+      WriteNode(level[0]);
+      SetRoot(level[0].offset);
+      return;
+    }
+    std::vector<CdxNode> parents;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      WriteNode(level[i]);
+      if (i % capacity == 0) parents.emplace_back().attributes = f::kNodeInterior;
+      parents.back().keys.push_back(level[i].keys.back());
+      parents.back().children.push_back(level[i].offset);
+    }
+    level = std::move(parents);
+  }
 }
 
 std::size_t CdxTree::Check(std::vector<std::string>& problems, const std::string& tag) const {

@@ -44,8 +44,11 @@ class CdxFile {
   // Decodes the page; `keyLength` and the tag's blank byte ('\0' for
   // numeric keys, ' ' for texts) from its tag. EDbfError on a damaged page.
   CdxNode ReadNode(std::uint32_t offset, std::uint16_t keyLength, char blank) const;
-  // Encodes; nullopt when the keys do not fit in one page.
-  static std::optional<std::string> Encode(const CdxNode& node, std::uint16_t keyLength, char blank);
+  // Encodes; nullopt when the keys do not fit in one page. A leaf gets as
+  // many record-number bits as `maxRecno` (the table's record count) needs,
+  // as the host's engine sizes them.
+  static std::optional<std::string> Encode(const CdxNode& node, std::uint16_t keyLength, char blank,
+                                           std::uint32_t maxRecno = 0);
 
   void Sync() { file_.Sync(); }
   void SetSync(bool on) { sync_ = on; }
@@ -59,8 +62,9 @@ class CdxFile {
 // The B-tree of one tag.
 class CdxTree {
  public:
-  CdxTree(CdxFile& file, std::uint32_t headerOffset, std::uint16_t keyLength, char blank)
-      : file_(file), header_(headerOffset), keyLength_(keyLength), blank_(blank) {}
+  CdxTree(CdxFile& file, std::uint32_t headerOffset, std::uint16_t keyLength, char blank,
+          std::uint32_t maxRecno = 0)
+      : file_(file), header_(headerOffset), keyLength_(keyLength), blank_(blank), maxRecno_(maxRecno) {}
 
   std::uint32_t Root() const;
   // Visits every key in ascending order (visitor returns false to stop).
@@ -70,6 +74,9 @@ class CdxTree {
   void Insert(const CdxEntry& entry);
   // False when the entry was not there.
   bool Remove(const CdxEntry& entry);
+  // Replaces the whole tree by one built from `sorted` (ascending), leaves
+  // filled as full as they go. The old pages are left unreachable.
+  void Rebuild(const std::vector<CdxEntry>& sorted);
   // Page-level check (links, order, attributes); returns the key count.
   std::size_t Check(std::vector<std::string>& problems, const std::string& tagName) const;
 
@@ -94,6 +101,7 @@ class CdxTree {
   std::uint32_t header_;
   std::uint16_t keyLength_;
   char blank_;
+  std::uint32_t maxRecno_;
 };
 
 int CompareEntries(const CdxEntry& a, const CdxEntry& b);

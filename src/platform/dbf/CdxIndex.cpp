@@ -116,6 +116,17 @@ std::optional<std::uint32_t> CdxTag::SeekFirst(std::string_view prefix) const {
   return found;
 }
 
+std::size_t CdxTag::Depth() const {
+  CdxTree tree(*file_, headerOffset_, keyLength_, blank_);
+  std::size_t depth = 1;
+  CdxNode node = file_->ReadNode(tree.Root(), keyLength_, blank_);
+  while (!node.Leaf() && !node.children.empty() && depth < 64) {
+    node = file_->ReadNode(node.children.front(), keyLength_, blank_);
+    ++depth;
+  }
+  return depth;
+}
+
 std::size_t CdxTag::CheckPages(std::vector<std::string>& problems) const {
   return CdxTree(*file_, headerOffset_, keyLength_, blank_).Check(problems, name_);
 }
@@ -220,7 +231,7 @@ void CdxIndex::InsertRecord(const DbfRecord& record) {
     if (!tag.Includes(record)) continue;
     const std::string key = tag.KeyFor(record);
     if (tag.unique_ && tag.SeekFirst(key)) continue;  // a unique tag keeps the first record
-    CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_).Insert({key, record.RecNo()});
+    CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_, recordCount_).Insert({key, record.RecNo()});
   }
   BumpVersion();
 }
@@ -231,7 +242,7 @@ void CdxIndex::UpdateRecord(const DbfRecord& before, const DbfRecord& after) {
     const bool inBefore = tag.Includes(before), inAfter = tag.Includes(after);
     const std::string keyBefore = tag.KeyFor(before), keyAfter = tag.KeyFor(after);
     if (inBefore == inAfter && keyBefore == keyAfter) continue;
-    CdxTree tree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_);
+    CdxTree tree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_, recordCount_);
     if (inBefore) tree.Remove({keyBefore, before.RecNo()});
     if (inAfter) tree.Insert({keyAfter, after.RecNo()});
     changed = true;
@@ -239,8 +250,25 @@ void CdxIndex::UpdateRecord(const DbfRecord& before, const DbfRecord& after) {
   if (changed) BumpVersion();
 }
 
+void CdxIndex::Rebuild(const std::vector<DbfRecord>& records) {
+  for (const CdxTag& tag : tags_) {
+    std::vector<CdxEntry> entries;
+    for (const DbfRecord& r : records)
+      if (tag.Includes(r)) entries.push_back({tag.KeyFor(r), r.RecNo()});
+    std::sort(entries.begin(), entries.end(),
+              [](const CdxEntry& a, const CdxEntry& b) { return CompareEntries(a, b) < 0; });
+    if (tag.unique_) {
+      auto last = std::unique(entries.begin(), entries.end(),
+                              [](const CdxEntry& a, const CdxEntry& b) { return a.key == b.key; });
+      entries.erase(last, entries.end());
+    }
+    CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_, recordCount_).Rebuild(entries);
+  }
+  BumpVersion();
+}
+
 void CdxIndex::RemoveKey(const CdxTag& tag, const DbfRecord& record) {
-  CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_).Remove({tag.KeyFor(record), record.RecNo()});
+  CdxTree(*file_, tag.headerOffset_, tag.keyLength_, tag.blank_, recordCount_).Remove({tag.KeyFor(record), record.RecNo()});
   BumpVersion();
 }
 

@@ -70,6 +70,9 @@ class CdxTag {
   // The first of them, as a navigational seek finds it.
   std::optional<std::uint32_t> SeekFirst(std::string_view prefix) const;
 
+  // Levels of the tag's tree (1: the root is a leaf).
+  std::size_t Depth() const;
+
   // Structural check: page links, key order, counts; problems appended to
   // `problems` in Portuguese. Returns the number of keys.
   std::size_t CheckPages(std::vector<std::string>& problems) const;
@@ -112,8 +115,13 @@ class CdxIndex {
   // in every tag. Callers (DbfTable) check Evaluable() of every tag first.
   void InsertRecord(const DbfRecord& record);
   void UpdateRecord(const DbfRecord& before, const DbfRecord& after);
+  // Builds every tag anew from the records (keys computed, sorted, pages
+  // packed); for repair and bulk loads. Callers check Evaluable() first.
+  void Rebuild(const std::vector<DbfRecord>& records);
   // Takes one record's key out of one tag (undoing a write cut short).
   void RemoveKey(const CdxTag& tag, const DbfRecord& record);
+  // The table's record count, for the size of record numbers in pages.
+  void SetRecordCount(std::uint32_t count) { recordCount_ = count; }
   // Makes the written pages durable (fsync, unless turned off for tests).
   void Flush();
   void SetSync(bool on);
@@ -124,6 +132,7 @@ class CdxIndex {
   std::unique_ptr<CdxFile> file_;
   std::vector<CdxTag> tags_;
   std::unique_ptr<DbfRecord> blankRecord_;
+  std::uint32_t recordCount_ = 0;
 };
 
 }  // namespace fisc::dbf

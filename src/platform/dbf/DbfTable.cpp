@@ -324,6 +324,7 @@ void DbfTable::Recover() {
     WriteHeaderCount(next);
     return;
   }
+  m.index->SetRecordCount(m.count);
   for (const CdxTag* tag : holding) m.index->RemoveKey(*tag, r);
   m.index->Flush();
 }
@@ -349,6 +350,7 @@ std::uint32_t DbfTable::Append(DbfRecord& record) {
   m.Sync(m.file);
   m.Step(DbfWriteStep::RecordWritten);
   if (m.index) {
+    m.index->SetRecordCount(recno);
     m.index->InsertRecord(record);
     m.index->Flush();
   }
@@ -380,6 +382,7 @@ void DbfTable::Update(DbfRecord& record) {
   // The index moves first: a write cut short here is mended by repeating
   // the same edit, since keys already in place are left as they are.
   if (m.index) {
+    m.index->SetRecordCount(m.count);
     m.index->UpdateRecord(before, record);
     m.index->Flush();
   }
@@ -390,6 +393,22 @@ void DbfTable::Update(DbfRecord& record) {
   m.Step(DbfWriteStep::RecordWritten);
   WriteHeaderCount(m.count);
   m.Step(DbfWriteStep::HeaderWritten);
+}
+
+void DbfTable::Reindex() {
+  Impl& m = *impl_;
+  if (!m.index) throw EDbfError("A tabela " + m.Name() + " não tem índice estrutural (.CDX)");
+  CheckWritable(NewRecord());
+  FileLock lock(m.file);
+  Refresh();
+  if (m.file.Size() < m.RecordOffset(m.count + 1))
+    throw EDbfError("Tabela truncada: " + m.Name() + "; reindexação recusada");
+  std::vector<DbfRecord> records;
+  records.reserve(m.count);
+  for (std::uint32_t r = 1; r <= m.count; ++r) records.push_back(Read(r));
+  m.index->SetRecordCount(m.count);
+  m.index->Rebuild(records);
+  m.index->Flush();
 }
 
 const CdxTag* DbfTable::FindTag(std::string_view name) const {

@@ -103,6 +103,10 @@ class DbfTable {
   // Portuguese; empty when the index is true.
   std::vector<std::string> Verify() const;
 
+  // Builds every tag of the structural index anew from the table (repair,
+  // bulk loads). Needs ReadWrite and every tag evaluable.
+  void Reindex();
+
   // Tests only: called at each step of a write.
   using WriteHook = std::function<void(DbfWriteStep)>;
   void SetWriteHook(WriteHook hook);

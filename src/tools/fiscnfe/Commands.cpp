@@ -14,11 +14,12 @@ int CmdDist(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSit(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
+int CmdDbf(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSql(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
-const std::array<Command, 8> kCommands = {{
+const std::array<Command, 9> kCommands = {{
     {"key", "key CHAVE [--json]   valida uma chave de acesso e mostra suas partes", CmdKey},
     {"show", "show ARQUIVO          mostra as NF-e do arquivo como JSON", CmdShow},
     {"datasets", "datasets ARQUIVO [--resumido]  mostra os data sets do DANFE de cada NF-e",
@@ -30,6 +31,8 @@ const std::array<Command, 8> kCommands = {{
      CmdRequest},
     {"danfe", "danfe ARQUIVO -o SAIDA.pdf  grava o DANFE de todas as NF-e do arquivo em um PDF",
      CmdDanfe},
+    {"dbf", "dbf info|verificar|anexar ARQUIVO.DBF [JSON]  inspeciona, confere ou anexa em uma tabela xBase",
+     CmdDbf},
     {"sql", "sql PASTA \"SELECT ...\" [--param VALOR ...]  consulta as tabelas da pasta (JSON)",
      CmdSql},
 }};

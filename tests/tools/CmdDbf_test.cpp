@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/dbf/XbaseFixtures.h"
+#include "tools/fiscnfe/Commands.h"
+
+namespace fisc::tools {
+namespace {
+
+using dbf::testing::ScratchDir;
+using dbf::testing::XbaseDir;
+
+struct Resultado {
+  int status;
+  std::string out, err;
+};
+
+Resultado Dbf(Args args) {
+  args.insert(args.begin(), "dbf");
+  std::ostringstream out, err;
+  const int status = Dispatch(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CmdDbf, InfoMostraCamposETags) {
+  FISC_NEED_XBASE();
+  const Resultado r = Dbf({"info", (XbaseDir() / "sinfterc.dbf").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["registros"], 3000);
+  EXPECT_EQ(j["versao"], "0xF5");
+  EXPECT_EQ(j["codificacao"], "Windows-1252");
+  ASSERT_EQ(j["campos"].size(), 15u);
+  EXPECT_EQ(j["campos"][8], nlohmann::json({{"nome", "VR_NF"}, {"tipo", "N"}, {"tamanho", 14}, {"decimais", 2}}));
+  ASSERT_EQ(j["tags"].size(), 5u);
+  const auto& nome = j["tags"][1];
+  EXPECT_EQ(nome["nome"], "NOME");
+  EXPECT_EQ(nome["chave"], "Upper( NOME_EMI )");
+  EXPECT_EQ(nome["for"], "ST_NF <> \"S\"");
+  EXPECT_EQ(nome["ordem"], "ascendente");
+}
+
+TEST(CmdDbf, AnexarMantemOsIndicesEVerificarConfere) {
+  FISC_NEED_XBASE();
+  ScratchDir dir;
+  const std::string path = dir.Copy("SINFTERC").string();
+  EXPECT_EQ(Dbf({"verificar", path}).out, "OK: 3000 registros, 5 tags conferem\n");
+  const Resultado a = Dbf({"anexar", path,
+                           R"({"CHAVE_NFE": "35251299999999000199550010000012341000012345",
+                               "NOME_EMI": "Pão & Cia 'Ltda'", "VR_NF": 10.5, "DT_EMIS": "2025-12-01",
+                               "ST_NF": "P", "OBS": "nota anexada"})"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(nlohmann::json::parse(a.out)["registro"], 3001);
+  const Resultado v = Dbf({"verificar", path});
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_EQ(v.out, "OK: 3001 registros, 5 tags conferem\n");
+
+  // A value that does not fit is refused and nothing is written.
+  const Resultado bad = Dbf({"anexar", path, R"({"ST_NF": "PP"})"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("ST_NF"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(Dbf({"info", path}).out)["registros"], 3001);
+}
+
+TEST(CmdDbf, VerificarApontaAsDiferencas) {
+  FISC_NEED_XBASE();
+  ScratchDir dir;
+  const auto path = dir.Copy("LFENTRA");
+  {  // Another program changed record 7 without its index.
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(12, '\0');
+    f.read(head.data(), 12);
+    const auto hdr = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
+    const auto rl = static_cast<unsigned char>(head[10]) | (static_cast<unsigned char>(head[11]) << 8);
+    f.seekp(hdr + 6 * rl + 1);
+    f.write("999999999", 9);
+  }
+  const Resultado r = Dbf({"verificar", path.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("tag FORNUM: falta a chave do registro 7"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tag FORNUM: chave a mais (registro 7"), std::string::npos) << r.out;
+}
+
+TEST(CmdDbf, UsoEErros) {
+  EXPECT_EQ(Dbf({}).status, 2);
+  EXPECT_EQ(Dbf({"info"}).status, 2);
+  const Resultado r = Dbf({"info", "/nao/existe/X.DBF"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("/nao/existe/X.DBF"), std::string::npos);
+  EXPECT_EQ(Dbf({"anexar", "X.DBF", "[1]"}).status, 2);
+}
+
+}  // namespace
+}  // namespace fisc::tools
