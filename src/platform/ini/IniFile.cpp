@@ -4,6 +4,7 @@
 #include "platform/ini/IniError.h"
 #include "platform/ini/IniText.h"
 #include "platform/ini/SubstituirArquivo.h"
+#include "platform/host/EntradaDoHost.h"
 
 namespace fisc::ini {
 namespace {
@@ -40,6 +41,11 @@ std::string ParaGravar(const TIniText& t, std::string_view utf8, const std::stri
 }
 
 }  // namespace
+
+TIniFile TIniFile::NaPasta(const std::filesystem::path& pasta, std::string_view nome) {
+  const std::filesystem::path achado = EntradaDoHost(pasta, nome, TTipoEntrada::Arquivo);
+  return TIniFile((achado.empty() ? pasta / nome : achado).string());
+}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view def) const {

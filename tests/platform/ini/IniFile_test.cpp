@@ -89,6 +89,19 @@ TEST_F(TIniFileTest, GravacaoCriaOArquivoEPreservaOResto) {
   EXPECT_EQ(Arquivos(), 1u);
 }
 
+TEST_F(TIniFileTest, NaPastaSemDistincaoDeCaixa) {
+  // No file yet: the name as given, created by the first write.
+  TIniFile novo = TIniFile::NaPasta(FPasta, "ConfigKV.ini");
+  EXPECT_EQ(novo.FileName(), Caminho("ConfigKV.ini"));
+  // The host's file in another letter case is the one read and written.
+  Gravar(Caminho("CONFIGKV.INI"), "[Pelorin]\r\nPeriodo=M\r\n");
+  TIniFile ini = TIniFile::NaPasta(FPasta, "ConfigKV.ini");
+  EXPECT_EQ(ini.ReadString("Pelorin", "Periodo", ""), "M");
+  ini.WriteString("Pelorin", "Periodo", "T");
+  EXPECT_EQ(Conteudo(Caminho("CONFIGKV.INI")), "[Pelorin]\r\nPeriodo=T\r\n");
+  EXPECT_EQ(Arquivos(), 1u);
+}
+
 TEST_F(TIniFileTest, GravacaoMantemPermissoes) {
   Gravar(Caminho(), "[a]\r\nk=1\r\n");
   fs::permissions(Caminho(), fs::perms::owner_read | fs::perms::owner_write |
