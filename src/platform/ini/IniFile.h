@@ -5,15 +5,17 @@
 //   std::string periodo = ini.ReadString("Pelorin", "Periodo", "");
 //   ini.WriteString("Pelorin", "Periodo", "T");
 //
-// Text is UTF-8 here and Windows-1252 in the file; names and lines follow
-// TIniText's rules. Like the Windows profile calls, every read and write goes
+// Text is UTF-8 here and Windows-1252 in the file (UTF-8 when the file starts
+// with the UTF-8 byte-order mark, as an editor may save it); names and lines
+// follow TIniText's rules. Like the Windows profile calls, every read and write goes
 // to the file itself, so what another program wrote in between is seen and
 // kept. A write rewrites the whole file through a temporary file in the same
 // folder, flushed to disk and renamed over the old one: a crash leaves the
 // old file or the new one, never half of either.
 //
-// The path is used as given; resolving its letter case is the caller's job.
+// The path is used as given (NaPasta resolves the name's letter case).
 // Not synchronised: two writers racing may lose one write, never the file.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,11 @@ namespace fisc::ini {
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+  // The settings file `nome` of a host folder, found as the host finds its
+  // files (without regard to letter case); `pasta`/`nome` when there is none
+  // yet, so that a first write creates it under that name.
+  static TIniFile NaPasta(const std::filesystem::path& pasta, std::string_view nome);
 
   const std::string& FileName() const { return FFileName; }
 

@@ -7,7 +7,8 @@
 namespace fisc::ini {
 namespace {
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+// A CR that ends no line (a lone one at the end) is a blank too.
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
@@ -51,7 +52,9 @@ Linha LerLinha(std::string_view bytes, std::size_t inicio) {
   l.Fim = nl == std::string_view::npos ? bytes.size() : nl + 1;
   l.FimTexto = nl == std::string_view::npos ? bytes.size() : nl;
   if (l.FimTexto > inicio && bytes[l.FimTexto - 1] == '\r') --l.FimTexto;
-  const std::string_view texto = bytes.substr(inicio, l.FimTexto - inicio);
+  std::string_view texto = bytes.substr(inicio, l.FimTexto - inicio);
+  // A file saved as UTF-8 by a text editor starts with a byte-order mark.
+  if (inicio == 0 && texto.starts_with(kMarcaUtf8)) texto.remove_prefix(kMarcaUtf8.size());
   const std::string_view t = Trim(texto);
   l.InicioValor = l.FimTexto;
   if (t.empty()) return l;
@@ -82,13 +85,25 @@ struct Secao {
   std::size_t Fim = 0;           // start of the next section (or end of text)
 };
 
+// Names compare by the Windows-1252 letters; in a UTF-8 file by ASCII ones
+// only (its other bytes are pieces of characters).
+bool MesmoNome(std::string_view bytes, std::string_view a, std::string_view b) {
+  if (!bytes.starts_with(kMarcaUtf8)) return IguaisSemCaixa1252(a, b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const auto x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+    if (x != y && (x >= 0x80 || y >= 0x80 || Maiuscula1252(x) != Maiuscula1252(y))) return false;
+  }
+  return true;
+}
+
 Secao AcharSecao(std::string_view bytes, std::string_view nome) {
   Secao s;
   for (std::size_t p = 0; p < bytes.size();) {
     const Linha l = LerLinha(bytes, p);
     p = l.Fim;
     if (!s.Achada) {
-      if (l.Tipo == TipoLinha::Secao && IguaisSemCaixa1252(l.Nome, nome)) {
+      if (l.Tipo == TipoLinha::Secao && MesmoNome(bytes, l.Nome, nome)) {
         s.Achada = true;
         s.FimCabecalho = s.FimUltimaUtil = s.Fim = l.Fim;
       }
@@ -107,7 +122,7 @@ std::optional<Linha> AcharChave(std::string_view bytes, std::size_t de, std::siz
   for (std::size_t p = de; p < ate;) {
     const Linha l = LerLinha(bytes, p);
     p = l.Fim;
-    if (l.Tipo == TipoLinha::Chave && IguaisSemCaixa1252(l.Nome, chave)) return l;
+    if (l.Tipo == TipoLinha::Chave && MesmoNome(bytes, l.Nome, chave)) return l;
   }
   return std::nullopt;
 }
@@ -137,7 +152,8 @@ void Validar(std::string_view section, std::string_view key, std::string_view va
 
 // Makes the text end with a line break, so that a line can follow.
 void TerminarLinha(std::string& bytes) {
-  if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+  if (bytes.empty() || bytes.back() == '\n') return;
+  bytes += bytes.back() == '\r' ? "\n" : "\r\n";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 // * A line without '=' inside a section is a key whose value is empty.
 //
 // The text is held as the file's own bytes (Windows-1252); names and values
-// cross this class in that code page too (TIniFile converts from UTF-8).
+// cross this class in that code page too (TIniFile converts from UTF-8). A
+// text that starts with the UTF-8 byte-order mark (a file an editor saved
+// as UTF-8) is UTF-8 throughout, and its names fold only ASCII letters.
 // Set() changes one line or adds one, and leaves every other byte as it was,
 // line endings included; lines it writes end in CR LF.
 #include <optional>
@@ -24,6 +26,10 @@
 #include <string_view>
 
 namespace fisc::ini {
+
+// The byte-order mark that begins a file a text editor saved as UTF-8. The
+// line it starts is read without it.
+inline constexpr std::string_view kMarcaUtf8 = "\xEF\xBB\xBF";
 
 class TIniText {
  public:

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,15 @@ std::string Declaracao(const std::vector<DbfField>& campos) {
     sql += "\"" + campos[k].name + "\" " + TipoSql(campos[k]);
   }
   return sql + ")";
+}
+
+bool MesmosCampos(const std::vector<DbfField>& a, const std::vector<DbfField>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k].name != b[k].name || a[k].type != b[k].type || a[k].length != b[k].length ||
+        a[k].decimals != b[k].decimals)
+      return false;
+  return true;
 }
 
 // Runs `f` and turns any exception into an SQLite error on the table.
@@ -249,6 +259,11 @@ int dbfOpen(sqlite3_vtab* v, sqlite3_vtab_cursor** ppCursor) {
     auto c = std::make_unique<CursorDbf>();
     c->pVtab = v;
     c->Tabela.emplace(DbfTable::Open(Tabela(v)->Arquivo));
+    // Columns were declared from the file as it was; a table the host has
+    // restructured since would give values under the wrong names.
+    if (!MesmosCampos(c->Tabela->Fields(), Tabela(v)->Campos))
+      throw std::runtime_error("A estrutura da tabela " + Tabela(v)->Arquivo +
+                               " mudou desde que a conexão a abriu; reabra a conexão");
     *ppCursor = c.release();
     return SQLITE_OK;
   });

@@ -6,7 +6,7 @@
 
 #include "nfe/base/CaixaAscii.h"
 #include "nfe/base/TrimBlanks.h"
-#include "platform/dbf/DbfTable.h"
+#include "platform/host/EntradaDoHost.h"
 #include "platform/sql/SqlError.h"
 #include "platform/sql/TConsulta.h"
 
@@ -92,10 +92,12 @@ bool TConexao::DeclararTabela(const std::string& nome) {
   if (nome.empty() || nome.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
     return false;
   if (FDeclaradas.count(Maiusculas(nome))) return false;
-  const auto arquivo = dbf::FindFileNoCase(FPasta, nome + ".dbf");
-  if (!arquivo) return false;
+  // The host's rule for its file names: the exact name, else one that
+  // differs only in letter case (the extension's included).
+  const std::filesystem::path arquivo = EntradaDoHost(FPasta, nome + ".DBF", TTipoEntrada::Arquivo);
+  if (arquivo.empty()) return false;
   const std::string sql = "CREATE VIRTUAL TABLE main." + Aspas(nome, '"') + " USING dbf(" +
-                          Aspas(arquivo->string(), '\'') + ")";
+                          Aspas(arquivo.string(), '\'') + ")";
   char* erro = nullptr;
   FDeclarando = true;
   const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &erro);

@@ -63,6 +63,16 @@ TEST_F(TIniFileTest, TextoWindows1252NoDiscoUtf8NoPrograma) {
             "Observa\xE7\xE3o=a\xE7\xE3o \x80 ok\r\n");
 }
 
+TEST_F(TIniFileTest, ArquivoSalvoEmUtf8PorUmEditor) {
+  Gravar(Caminho(), "\xEF\xBB\xBF[Pelorin]\r\nNome=S\xC3\xA3o Jo\xC3\xA3o\r\n");
+  TIniFile ini(Caminho());
+  EXPECT_EQ(ini.ReadString("pelorin", "nome", ""), "São João");
+  ini.WriteString("Pelorin", "Periodo", "Ação");
+  EXPECT_EQ(Conteudo(Caminho()),
+            "\xEF\xBB\xBF[Pelorin]\r\nNome=S\xC3\xA3o Jo\xC3\xA3o\r\nPeriodo=A\xC3\xA7\xC3\xA3o\r\n");
+  EXPECT_EQ(ini.ReadString("Pelorin", "Periodo", ""), "Ação");
+}
+
 TEST_F(TIniFileTest, GravacaoCriaOArquivoEPreservaOResto) {
   TIniFile ini(Caminho());
   ini.WriteString("Pelorin", "Periodo", "M");
@@ -76,6 +86,19 @@ TEST_F(TIniFileTest, GravacaoCriaOArquivoEPreservaOResto) {
             "[Pelorin]\r\nPeriodo=T\r\nUltima verificacao=14/08/2015\r\n"
             "; do sistema\r\n[CERTIFICADO]\r\nSerieCertificado=1\r\n");
   EXPECT_EQ(ini.ReadString("CERTIFICADO", "SerieCertificado", ""), "1");
+  EXPECT_EQ(Arquivos(), 1u);
+}
+
+TEST_F(TIniFileTest, NaPastaSemDistincaoDeCaixa) {
+  // No file yet: the name as given, created by the first write.
+  TIniFile novo = TIniFile::NaPasta(FPasta, "ConfigKV.ini");
+  EXPECT_EQ(novo.FileName(), Caminho("ConfigKV.ini"));
+  // The host's file in another letter case is the one read and written.
+  Gravar(Caminho("CONFIGKV.INI"), "[Pelorin]\r\nPeriodo=M\r\n");
+  TIniFile ini = TIniFile::NaPasta(FPasta, "ConfigKV.ini");
+  EXPECT_EQ(ini.ReadString("Pelorin", "Periodo", ""), "M");
+  ini.WriteString("Pelorin", "Periodo", "T");
+  EXPECT_EQ(Conteudo(Caminho("CONFIGKV.INI")), "[Pelorin]\r\nPeriodo=T\r\n");
   EXPECT_EQ(Arquivos(), 1u);
 }
 

@@ -44,6 +44,9 @@ TEST(TIniText, Leitura) {
       {"[\xC7\xC3O]\n\xC9=1\n", "\xE7\xE3o", "\xE9", "1", "Windows-1252 letters fold too"},
       {"[a]\rk=1\r", "a", "k", std::nullopt, "a lone CR is no line break"},
       {"[a]\n\tk\t=\t1\t\n", "a", "k", "1", "tabs are blanks"},
+      {"\xEF\xBB\xBF[a]\nk=1\n", "a", "k", "1", "UTF-8 mark before the first section"},
+      {"\xEF\xBB\xBF[\xC3\xA9]\nk=1\n", "\xC3\x89", "k", std::nullopt,
+       "UTF-8 text folds ASCII letters only"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TIniText(c.bytes).Get(c.section, c.key), c.esperado) << c.why;
@@ -79,6 +82,7 @@ TEST(TIniText, GravacaoMudaSoUmaLinha) {
       {"[a]\nk=1\nk=2\n", "a", "k", "v", "[a]\nk=v\nk=2\n", "the key that reads is the one changed"},
       {"[a]\nk=1\n", "a", "k", "1", "[a]\nk=1\n", "same value: nothing changes"},
       {"[a]\n", "a", "k", "", "[a]\nk=\r\n", "empty value"},
+      {"[a\r", "a", "k", "1", "[a\r\nk=1\r\n", "a last line ending in a lone CR gets its LF (found by fuzzing)"},
   };
   for (const auto& c : cases) {
     TIniText t(c.antes);

@@ -104,6 +104,18 @@ TEST_F(TConexaoTest, CadaComandoVeOArquivoComoEstaAgora) {
            {{{"000009", "1", "Novo", "1", "1", "20150814", "T"}}});
   q.Open("select codigo from forneced");
   EXPECT_EQ(q.FieldByName("codigo").AsString(), "000009");
+  // A table the host restructured: an error, never values under wrong names.
+  CriarDbf(FPasta.Caminho() / "forneced.dbf", {{"CODIGO", 'C', 6}, {"NOME", 'C', 30}},
+           {{{"000010", "x"}}});
+  try {
+    q.Open("select codigo from forneced");
+    ADD_FAILURE() << "aceito";
+  } catch (const ESqlError& e) {
+    EXPECT_NE(std::string(e.what()).find("reabra a conexão"), std::string::npos) << e.what();
+  }
+  FConexao.Open(FPasta.Caminho());
+  q.Open("select nome from forneced");
+  EXPECT_EQ(q.FieldByName("nome").AsString(), "x");
   // A table file that appears after the connection was made.
   CriarDbf(FPasta.Caminho() / "NOVA.DBF", kCampos, {});
   q.Open("select count(*) n from nova");
