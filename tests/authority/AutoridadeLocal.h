@@ -47,9 +47,13 @@ class AutoridadeLocal {
     return pki;
   }
 
-  explicit AutoridadeLocal(const std::filesystem::path& docs, std::vector<std::string> extras = {}) {
+  // pki: a folder with raiz.pem, servidor.pem and servidor.key (and
+  // intermediaria.pem when the server's chain has one); default Pki().
+  explicit AutoridadeLocal(const std::filesystem::path& docs, std::vector<std::string> extras = {},
+                           std::filesystem::path pki = {}) {
+    if (pki.empty()) pki = Pki();
     std::vector<std::string> args = {"python3", (Raiz() / "tests/authority/autoridade.py").string(),
-                                     "--pki", Pki().string(), "--docs", docs.string()};
+                                     "--pki", pki.string(), "--docs", docs.string()};
     args.insert(args.end(), extras.begin(), extras.end());
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe");

@@ -34,6 +34,7 @@ import re
 import socket
 import ssl
 import sys
+import tempfile
 import threading
 import time
 import xml.etree.ElementTree as ET
@@ -54,6 +55,9 @@ MOTIVOS = {
     656: "Rejeição: Consumo Indevido",
     217: "Rejeição: NF-e não consta na base de dados da SEFAZ",
 }
+
+# DER of the OID 2.16.76.1.3.3 (CNPJ of the certificate's company).
+OID_CNPJ = bytes([0x06, 0x05, 0x60, 0x4C, 0x01, 0x03, 0x03])
 
 SCHEMAS = {
     "resNFe": "resNFe_v1.01.xsd",
@@ -117,6 +121,14 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
 
     # -- plumbing -----------------------------------------------------------
     def cnpj_do_certificado(self):
+        """The CNPJ of the client certificate: the ICP-Brasil otherName
+        2.16.76.1.3.3, or the digits after ":" in the common name."""
+        der = self.connection.getpeercert(binary_form=True) or b""
+        p = der.find(OID_CNPJ)
+        if p >= 0:
+            m = re.search(rb"\d{14}", der[p + len(OID_CNPJ): p + len(OID_CNPJ) + 24])
+            if m:
+                return m.group(0).decode()
         cert = self.connection.getpeercert() or {}
         for rdn in cert.get("subject", ()):
             for chave, valor in rdn:
@@ -321,8 +333,20 @@ def main():
 
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.minimum_version = ssl.TLSVersion.TLSv1_2
-    ctx.load_cert_chain(os.path.join(a.pki, a.servidor + ".pem"),
-                        os.path.join(a.pki, a.servidor + ".key"))
+    certificado = os.path.join(a.pki, a.servidor + ".pem")
+    intermediaria = os.path.join(a.pki, "intermediaria.pem")
+    temporario = None
+    if os.path.exists(intermediaria) and a.servidor == "servidor":
+        # The server sends its chain, as a real one does.
+        with open(certificado) as f1, open(intermediaria) as f2:
+            cadeia = f1.read() + f2.read()
+        tmp = tempfile.NamedTemporaryFile("w", suffix=".pem", delete=False)
+        tmp.write(cadeia)
+        tmp.close()
+        certificado = temporario = tmp.name
+    ctx.load_cert_chain(certificado, os.path.join(a.pki, a.servidor + ".key"))
+    if temporario:
+        os.unlink(temporario)
     ctx.verify_mode = ssl.CERT_REQUIRED
     ctx.load_verify_locations(os.path.join(a.pki, "raiz.pem"))
 

@@ -18,18 +18,23 @@ std::optional<std::size_t> Coluna(TdfeModeloDF modelo, TdfeVersaoDF versao) {
   if (modelo == moNFe && versao == ve310) return 1;
   if (modelo == moNFCe && versao == ve300) return 2;
   if (modelo == moNFCe && versao == ve310) return 3;
+  if (modelo == moNFe && versao == ve400) return 4;
+  if (modelo == moNFCe && versao == ve400) return 5;
   return std::nullopt;
 }
 
-using Versoes = std::array<std::string_view, 4>;
+using Versoes = std::array<std::string_view, 6>;
 
-constexpr Versoes kAutorizacao = {"2.00", "3.10", "3.00", "3.10"};
-constexpr Versoes kConsulta = {"2.01", "3.10", "3.00", "3.10"};
-constexpr Versoes kCadastro = {"2.00", "2.00", "2.00", "2.00"};
-constexpr Versoes kDPEC = {"1.01", "1.01", "1.01", "1.01"};
-constexpr Versoes kEvento = {"1.00", "1.00", "1.00", "1.00"};
+// Columns: NF-e 2.00, NF-e 3.10, NFC-e 3.00, NFC-e 3.10, NF-e 4.00, NFC-e 4.00.
+constexpr Versoes kAutorizacao = {"2.00", "3.10", "3.00", "3.10", "4.00", "4.00"};
+constexpr Versoes kConsulta = {"2.01", "3.10", "3.00", "3.10", "4.00", "4.00"};
+constexpr Versoes kCadastro = {"2.00", "2.00", "2.00", "2.00", "2.00", "2.00"};
+constexpr Versoes kDPEC = {"1.01", "1.01", "1.01", "1.01", "1.01", "1.01"};
+constexpr Versoes kEvento = {"1.00", "1.00", "1.00", "1.00", "1.00", "1.00"};
+// The distribution service documents distDFeInt 1.01 for the 4.00 family.
+constexpr Versoes kDistribuicao = {"1.00", "1.00", "1.00", "1.00", "1.01", "1.01"};
 // The CSC service exists for NFC-e only; NF-e gets a placeholder version.
-constexpr Versoes kCSC = {"0.00", "0.00", "1.00", "1.00"};
+constexpr Versoes kCSC = {"0.00", "0.00", "1.00", "1.00", "0.00", "1.00"};
 
 const Versoes* LinhaDoServico(TLayOut layout) {
   switch (layout) {
@@ -53,8 +58,9 @@ const Versoes* LinhaDoServico(TLayOut layout) {
     case LayNFeEvento:
     case LayNFeEventoAN:
     case LayNFeDownloadNFe:
-    case LayDistDFeInt:
       return &kEvento;
+    case LayDistDFeInt:
+      return &kDistribuicao;
     case LayAdministrarCSCNFCe:
       return &kCSC;
   }

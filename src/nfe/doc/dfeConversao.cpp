@@ -213,7 +213,7 @@ constexpr L<TdfeSituacaoManifDest> kSituacaoManifDest[] = {{smdSemManifestacao, 
 
 constexpr L<TdfeModeloDF> kModeloDF[] = {{moNFe, "55"}, {moNFCe, "65"}};
 
-constexpr L<TdfeVersaoDF> kVersaoDF[] = {{ve200, "2.00"}, {ve300, "3.00"}, {ve310, "3.10"}};
+constexpr L<TdfeVersaoDF> kVersaoDF[] = {{ve200, "2.00"}, {ve300, "3.00"}, {ve310, "3.10"}, {ve400, "4.00"}};
 
 constexpr L<TdfeDestinoOperacao> kDestinoOperacao[] = {
     {doInterna, "1"}, {doInterestadual, "2"}, {doExterior, "3"}};

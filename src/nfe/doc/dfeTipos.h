@@ -7,8 +7,8 @@
 //
 // Enumerations are plain enums in namespace fisc; their value names carry
 // their own prefixes, and no two enumerations share a value name.
-#include "nfe/doc/TdfeFormatoGravacao.h"
-#include "nfe/doc/TdfeTipoCampo.h"
+#include "nfe/xml/TdfeFormatoGravacao.h"
+#include "nfe/xml/TdfeTipoCampo.h"
 
 namespace fisc {
 
@@ -356,7 +356,7 @@ enum TdfeSituacaoManifDest : int {
 enum TdfeModeloDF : int { moNFe, moNFCe };
 
 // versao (read only; versions are written through VersaoDoLeiaute)
-enum TdfeVersaoDF : int { ve200, ve300, ve310 };
+enum TdfeVersaoDF : int { ve200, ve300, ve310, ve400 };
 
 // idDest
 enum TdfeDestinoOperacao : int { doInterna, doInterestadual, doExterior };

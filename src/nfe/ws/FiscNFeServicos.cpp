@@ -1,7 +1,7 @@
 // The component's web-service operations.
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/TDistribuicaoDFe.h"
 #include "nfe/ws/TNFeConsulta.h"

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "nfe/doc/NamespaceNFe.h"
-#include "nfe/doc/NotaUtil.h"
-#include "nfe/doc/TGerador.h"
-#include "nfe/doc/dfeConsSitNFe.h"
+#include "nfe/fiscal/NotaUtil.h"
+#include "nfe/xml/TGerador.h"
+#include "nfe/msg/dfeConsSitNFe.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"
@@ -172,7 +172,7 @@ void TNFeConsulta::AtualizarNotas() {
   const std::string base = cfg.Geral().PathSalvar() + ApenasDigitos(NFeChave);
   const TdfeVersaoDF versao = cfg.Geral().VersaoDF();
   const std::string versaoProc = VersaoDoLeiaute(
-      cfg.Geral().ModeloDF(), versao, versao == ve310 ? LayNfeAutorizacao : LayNfeRecepcao);
+      cfg.Geral().ModeloDF(), versao, (versao == ve310 || versao == ve400) ? LayNfeAutorizacao : LayNfeRecepcao);
   // The answer file is saved after this step (SaveResponseFiles), so the
   // processed invoice can use it only when it is already there.
   TNotasFiscais& notas = Owner().NotasFiscais();

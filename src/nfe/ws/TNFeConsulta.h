@@ -15,8 +15,8 @@
 
 #include "nfe/base/DateTime.h"
 #include "nfe/doc/dfeProcNFe.h"
-#include "nfe/doc/dfeRetConsSitNFe.h"
-#include "nfe/doc/dfeRetEventoNFe.h"
+#include "nfe/msg/dfeRetConsSitNFe.h"
+#include "nfe/msg/dfeRetEventoNFe.h"
 #include "nfe/ws/TWebServicesBase.h"
 
 namespace fisc {

@@ -5,8 +5,8 @@
 
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/NotaUtil.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/ws/CertificadoTransporte.h"
 #include "nfe/ws/FiscNFe.h"
@@ -20,6 +20,7 @@ TWebServicesBase::TWebServicesBase(TFiscNFe& AOwner)
     : FOwner(AOwner), FConfiguracoes(AOwner.Configuracoes()) {}
 
 bool TWebServicesBase::Executar() {
+  FErroOriginal.clear();
   PrepareCall();
   // From here on the call always ends in FinishCall.
   struct Fim {
@@ -40,6 +41,7 @@ bool TWebServicesBase::Executar() {
     SaveResponseFiles();
     return resultado;
   } catch (const std::exception& e) {
+    FErroOriginal = e.what();
     erro = ComposeErrorText(e);
   }
   RaiseServiceError(erro);

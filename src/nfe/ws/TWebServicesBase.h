@@ -48,6 +48,11 @@ class TWebServicesBase {
   TStatusFiscNFe Status() const { return FStatus; }
   TLayOut Layout() const { return FLayout; }
 
+  // The failure behind the last call's error, as it happened (the
+  // service's own error text may be a fixed one); empty after a call
+  // without failure.
+  const std::string& ErroOriginal() const { return FErroOriginal; }
+
   // The service's type name, used in the preparation's error texts.
   virtual std::string_view ClassName() const { return "TWebServicesBase"; }
 
@@ -94,6 +99,7 @@ class TWebServicesBase {
   TLayOut FLayout = LayNfeStatusServico;
 
  private:
+  std::string FErroOriginal;
   TFiscNFe& FOwner;
   TConfiguracoes& FConfiguracoes;
 };

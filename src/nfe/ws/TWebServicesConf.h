@@ -68,6 +68,11 @@ class TWebServicesConf {
   // Cap on the inflated size of all documents of one distribution answer.
   std::size_t LimiteDescompactado = std::size_t{256} << 20;
 
+  // Endpoint override file (INI, see nfe/ws/enderecos/EnderecosSobrepostos.h)
+  // whose addresses replace the compiled ones; empty: the file named by the
+  // environment variable FISC_ENDERECOS, if any.
+  std::string ArquivoEnderecos;
+
  private:
   TConfiguracoes& FOwner;
   std::string FUF = "SP";

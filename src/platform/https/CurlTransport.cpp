@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,14 +58,27 @@ std::size_t Receber(char* dados, std::size_t, std::size_t n, void* userdata) {
 }
 
 // Adds the roots of each PEM file to the store OpenSSL already loaded with
-// the system's bundle.
-struct RaizesExtras {
+// the system's bundle, and lets the certificate store install the client
+// certificate when it does that itself.
+struct ContextoTls {
   const std::vector<std::string>* arquivos = nullptr;
+  const ClientCertificate* certificado = nullptr;
   std::string erro;
+  bool erroDoCertificado = false;
 };
 
-CURLcode AdicionarRaizes(CURL*, void* ctx, void* userdata) {
-  auto& extras = *static_cast<RaizesExtras*>(userdata);
+CURLcode PrepararContexto(CURL*, void* ctx, void* userdata) {
+  auto& extras = *static_cast<ContextoTls*>(userdata);
+  if (extras.certificado != nullptr && extras.certificado->AplicarNoContexto) {
+    // Exceptions must not cross libcurl's C frames.
+    try {
+      extras.certificado->AplicarNoContexto(ctx);
+    } catch (const std::exception& e) {
+      extras.erro = e.what();
+      extras.erroDoCertificado = true;
+      return CURLE_SSL_CERTPROBLEM;
+    }
+  }
   X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ctx));
   for (const std::string& arquivo : *extras.arquivos) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(arquivo.c_str(), "r"), BIO_free);
@@ -111,7 +125,7 @@ class CurlTransport final : public HttpsTransport {
     char erro[CURL_ERROR_SIZE] = {};
     Corpo corpo;
     corpo.limite = pedido.MaxBody;
-    RaizesExtras extras{&pedido.CaFiles, {}};
+    ContextoTls extras{&pedido.CaFiles, &pedido.Certificate, {}, false};
 
     Opcao(c, CURLOPT_ERRORBUFFER, erro);
     Opcao(c, CURLOPT_URL, pedido.Url.c_str());
@@ -130,8 +144,8 @@ class CurlTransport final : public HttpsTransport {
     Opcao(c, CURLOPT_SSL_VERIFYPEER, 1L);
     Opcao(c, CURLOPT_SSL_VERIFYHOST, 2L);
     Opcao(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    if (!pedido.CaFiles.empty()) {
-      Opcao(c, CURLOPT_SSL_CTX_FUNCTION, &AdicionarRaizes);
+    if (!pedido.CaFiles.empty() || pedido.Certificate.AplicarNoContexto) {
+      Opcao(c, CURLOPT_SSL_CTX_FUNCTION, &PrepararContexto);
       Opcao(c, CURLOPT_SSL_CTX_DATA, &extras);
     }
 
@@ -163,7 +177,9 @@ class CurlTransport final : public HttpsTransport {
       std::string texto = !extras.erro.empty() ? extras.erro
                           : erro[0] != '\0'    ? std::string(erro)
                                                : std::string(curl_easy_strerror(r));
-      throw HttpsError(ErroDoCertificadoCliente(r) ? HttpsFalha::Certificado : HttpsFalha::Envio,
+      const bool doCertificado =
+          extras.erroDoCertificado || (extras.erro.empty() && ErroDoCertificadoCliente(r));
+      throw HttpsError(doCertificado ? HttpsFalha::Certificado : HttpsFalha::Envio,
                        static_cast<int>(r), SemFinal(std::move(texto)));
     }
     HttpsResponse resposta;
@@ -180,7 +196,7 @@ class CurlTransport final : public HttpsTransport {
   }
 
   static void ConfigurarCertificado(CURL* c, const ClientCertificate& cert) {
-    if (cert.Vazio()) return;
+    if (cert.Vazio() || cert.AplicarNoContexto) return;
     constexpr HttpsFalha f = HttpsFalha::Certificado;
     if (!cert.Pkcs11Uri.empty()) {
       // A token-held key through OpenSSL's pkcs11 engine; the certificate

@@ -25,12 +25,17 @@ namespace fisc::https {
 // The client certificate, as the certificate store hands it over: a PEM
 // file with the certificate (and its chain) and either a PEM key file or a
 // PKCS#11 URI of a token-held key; Pin unlocks the key (file or token).
+//
+// Or the store installs certificate, chain and key on the TLS context
+// itself (AplicarNoContexto, called with the OpenSSL SSL_CTX*): then the
+// file and URI fields are not used. It reports a failure by throwing.
 struct ClientCertificate {
   std::string CertFile;
   std::string KeyFile;
   std::string Pkcs11Uri;
   std::string Pin;
-  bool Vazio() const { return CertFile.empty() && Pkcs11Uri.empty(); }
+  std::function<void(void* sslCtx)> AplicarNoContexto;
+  bool Vazio() const { return CertFile.empty() && Pkcs11Uri.empty() && !AplicarNoContexto; }
 };
 
 // Used only when Host is not empty. An empty or "0" port means the host

@@ -15,6 +15,7 @@ int CmdSit(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCert(const Args& args, std::ostream& out, std::ostream& err);
+int CmdUrl(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
@@ -32,6 +33,8 @@ const auto kCommands = std::to_array<Command>({
      CmdDanfe},
     {"cert", "cert importar|token|listar|remover ...  repositório de certificados digitais",
      CmdCert},
+    {"url", "url --uf N --ambiente N --servico NOME --modelo M --versao V  endereço do serviço",
+     CmdUrl},
 });
 
 void Usage(std::ostream& err) {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
-#include "nfe/doc/dfeRetConsSitNFe.h"
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/msg/dfeRetConsSitNFe.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
 
 namespace fisc::tools {
 
@@ -27,6 +27,7 @@ const char* NomeSchema(TdfeTipoSchema s) {
     case tsresEvento: return "resEvento";
     case tsprocNFe: return "procNFe";
     case tsprocEventoNFe: return "procEventoNFe";
+    case tsDesconhecido: return "desconhecido";
   }
   return "";
 }
@@ -124,9 +125,10 @@ Json DocZip(const TdocZipCollectionItem& d) {
     j["documento"] = d.XML.starts_with("<nfeProc") ? "nfeProc" : "resNFe";
     j["resNFe"] = ResNFe(d.resNFe);
   }
-  j["XML"] = d.XML;
+  j["XML"] = std::string(d.XML);
   // The whole decoded text only when no known element was cut out of it.
   if (d.XML.empty()) j["InfZip"] = d.InfZip;
+  if (d.Situacao == dzFalhou) j["erro"] = d.Erro;
   return j;
 }
 

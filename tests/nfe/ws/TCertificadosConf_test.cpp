@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"
 #include "nfe/ws/MemoriaFisc.h"
 #include "platform/certstore/CertificateFile.h"
