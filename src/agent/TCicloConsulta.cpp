@@ -6,7 +6,7 @@
 #include "agent/PontoMontagem.h"
 #include "agent/RegistrosEmpresa.h"
 #include "nfe/base/TrimBlanks.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::agent {
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #include "agent/TComponenteFiscNFe.h"
 
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
 #include "nfe/ws/TDistribuicaoDFe.h"
 #include "nfe/ws/TNFeConsulta.h"
 #include "nfe/ws/TWebServices.h"
@@ -37,9 +37,7 @@ class TTransporteVigiado final : public https::HttpsTransport {
 }  // namespace
 
 TComponenteFiscNFe::TComponenteFiscNFe(https::FabricaTransporte transporte) {
-#if __has_include("nfe/ws/enderecos/TabelaEnderecos.h")
   FNFe.Configuracoes().Geral().SetVersaoDF(ve400);
-#endif
   FNFe.SetFabricaTransporte(
       [transporte = std::move(transporte), passageira = FPassageira]()
           -> std::unique_ptr<https::HttpsTransport> {
