@@ -43,7 +43,7 @@ if [ -d "$ref" ]; then
   cp "$ref/procEventoNFe_110111_nfe_v3.10.xml" "$demo/docs/$cnpj/000000000000103-procEventoNFe.xml"
 fi
 
-python3 tests/authority/autoridade.py --pki "$demo/pki" --docs "$demo/docs" > "$demo/autoridade.out" &
+python3 tests/authority/autoridade.py --pki "$demo/pki" --docs "$demo/docs" > "$demo/autoridade.out" 2> "$demo/autoridade.err" &
 autoridade=$!
 trap 'kill $autoridade 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q '^PORTA' "$demo/autoridade.out" 2>/dev/null && break; sleep 0.1; done
