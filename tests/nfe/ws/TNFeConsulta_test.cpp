@@ -120,6 +120,16 @@ TEST_F(Consulta, RejectionIsFalseAndACraftedKeyNamesNoFile) {
   }
 }
 
+TEST_F(Consulta, StatusThatIsNoNumberIsAFailureNotACancellation) {
+  nfe.Configuracoes().Geral().SetVersaoDF(fisc::ve400);
+  std::string r = Resposta400(101, "Cancelamento de NF-e homologado", kChave, "");
+  r.replace(r.find("<cStat>101"), 10, "<cStat>1a0b1");
+  falso->Responder(r);
+  C().NFeChave = kChave;
+  EXPECT_THROW(C().Executar(), fisc::EFiscNFeException);
+  EXPECT_NE(C().cStat(), 101);
+}
+
 TEST_F(Consulta, ConsultarWithoutInvoicesRaises) {
   std::string log;
   nfe.OnGerarLog = [&](const std::string& m) { log = m; };
