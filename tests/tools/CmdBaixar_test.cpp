@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kChave = "43200911222333000181550010000000011000000019";
+const std::string kChave = "43200911222333000181550010000000011000000011";
 
 class CmdBaixar : public ::testing::Test {
  protected:
