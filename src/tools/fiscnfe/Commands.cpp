@@ -16,6 +16,8 @@ int CmdRequest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCert(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUrl(const Args& args, std::ostream& out, std::ostream& err);
+int CmdBaixar(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSituacao(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
@@ -35,6 +37,10 @@ const auto kCommands = std::to_array<Command>({
      CmdCert},
     {"url", "url --uf N --ambiente N --servico NOME --modelo M --versao V  endereço do serviço",
      CmdUrl},
+    {"baixar", "baixar --serie S --uf UF --cnpj CNPJ [--ult-nsu N|--nsu N] ...  uma distribuição DF-e",
+     CmdBaixar},
+    {"situacao", "situacao --serie S CHAVE [--ambiente N] [--versao V]  consulta a situação da NF-e",
+     CmdSituacao},
 });
 
 void Usage(std::ostream& err) {
