@@ -9,7 +9,7 @@
 
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/dfeResNFe.h"
+#include "nfe/msg/dfeResNFe.h"
 
 namespace fisc::agent {
 

@@ -6,7 +6,7 @@
 #include "agent/PontoMontagem.h"
 #include "agent/RegistrosEmpresa.h"
 #include "nfe/base/TrimBlanks.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::agent {
 namespace fs = std::filesystem;
@@ -313,7 +313,7 @@ std::optional<TCicloConsulta::TSeguinte> TCicloConsulta::ChamadasDeDistribuicao(
       }
       return r;
     } catch (const std::exception& erro) {
-      falha = FalhaDeChamada(e, erro, descoberta);
+      falha = FalhaDeChamada(erro, descoberta);
       return std::nullopt;
     }
   };
@@ -330,7 +330,7 @@ std::optional<TCicloConsulta::TSeguinte> TCicloConsulta::ChamadasDeDistribuicao(
       const auto m = TextoParaInteiro(maxNSU);
       if (!m) {
         EConvertError erro("'" + maxNSU + "' não é um valor inteiro válido");
-        return FalhaDeChamada(e, erro, descoberta);
+        return FalhaDeChamada(erro, descoberta);
       }
       e.ultNSU = std::to_string(RecuarNSU(*m));
     }
@@ -355,9 +355,8 @@ std::optional<TCicloConsulta::TSeguinte> TCicloConsulta::ChamadasDeDistribuicao(
   return std::nullopt;
 }
 
-TCicloConsulta::TSeguinte TCicloConsulta::FalhaDeChamada(TEmpresa& e, const std::exception& erro,
+TCicloConsulta::TSeguinte TCicloConsulta::FalhaDeChamada(const std::exception& erro,
                                                          bool descoberta) {
-  (void)e;
   Resultado(std::string(kErroChamada) + erro.what());
   if (dynamic_cast<const EFalhaTransitoria*>(&erro) == nullptr) return TSeguinte::ProximaEmpresa;
   // One counter per run, never reset by a success: a dead authority costs

@@ -79,7 +79,7 @@ class TCicloConsulta {
   // next when a call failed.
   std::optional<TSeguinte> ChamadasDeDistribuicao(TEmpresa& e);
   bool JaSemDocumentos(const TEmpresa& e, const std::string& pedido) const;
-  TSeguinte FalhaDeChamada(TEmpresa& e, const std::exception& erro, bool descoberta);
+  TSeguinte FalhaDeChamada(const std::exception& erro, bool descoberta);
   void RegistrarDocumentos(TEmpresa& e, const TRespostaDistribuicao& resposta);
   void FinalizarEmpresa(TEmpresa& e);
   void Resultado(std::string_view texto);

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "agent/AmbienteHost.h"
 #include "agent/Autostart.h"
 #include "agent/InicioAgente.h"
 #include "agent/OpcoesPelorin.h"
@@ -51,6 +53,14 @@ int main(int argc, char** argv) {
       std::cerr << "Pelorin: outra instância já está em execução\n";
       return 1;
     }
+    TCicloConsulta ciclo(AmbienteHost(inicio.PastaAplicacao, inicioAgente.PastaLog, opcoes->Raiz));
+    const TFimExecucao fim = ciclo.TimerConsultaNFTimer();
+    std::cout << "Pelorin: log em " << ciclo.CaminhoLog().string() << "\n";
+    if (fim == TFimExecucao::Interrompida) {
+      if (!ciclo.ErroInterrupcao().empty())
+        std::cerr << "Pelorin: consulta interrompida: " << ciclo.ErroInterrupcao() << "\n";
+      return 1;
+    }
     return 0;
   }
 
@@ -59,6 +69,23 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelorin"));
   QApplication::setQuitOnLastWindowClosed(false);
-  TfrmPrincipal frmPrincipal(inicio, TAcoesConsulta{});
-  return app.exec();
+  // The log folder is known once the form has started; the cycle is made
+  // at the first tick.
+  std::unique_ptr<TCicloConsulta> ciclo;
+  TfrmPrincipal* form = nullptr;
+  TAcoesConsulta acoes;
+  acoes.Consultar = [&] {
+    if (!ciclo)
+      ciclo = std::make_unique<TCicloConsulta>(
+          AmbienteHost(inicio.PastaAplicacao, form->Inicio().PastaLog, opcoes->Raiz));
+    if (ciclo->TimerConsultaNFTimer() == TFimExecucao::Interrompida &&
+        !ciclo->ErroInterrupcao().empty())
+      std::cerr << "Pelorin: consulta interrompida: " << ciclo->ErroInterrupcao() << "\n";
+  };
+  acoes.Encerrar = [&] {
+    if (ciclo) ciclo->Encerrar();
+  };
+  TfrmPrincipal frmPrincipal(inicio, acoes);
+  form = &frmPrincipal;
+  return QApplication::exec();
 }

@@ -166,6 +166,13 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
                     "text/html")
 
     def do_POST(self):
+        try:
+            self.atender()
+        except Exception as e:  # a fault of this tool: say so instead of dropping
+            self.enviar("<html><head><title>500 %s</title></head></html>" % type(e).__name__, 500,
+                        "text/html")
+
+    def atender(self):
         tamanho = int(self.headers.get("Content-Length") or 0)
         corpo = self.rfile.read(tamanho)
         self.server.registrar(self.path, dict(self.headers), corpo)
@@ -226,7 +233,7 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
         docs = documentos(pasta)
         maximo = docs[-1][0] if docs else 0
         if self.server.falha == "zip-grande":
-            grande = gzip.compress(b"<resNFe>" + b" " * (65 << 20) + b"</resNFe>", 9, mtime=0)
+            grande = gzip.compress(b"<resNFe>" + b" " * (65 << 20) + b"</resNFe>", 1, mtime=0)
             z = '<docZip NSU="%015d" schema="resNFe_v1.01.xsd">%s</docZip>' % (
                 maximo + 1, base64.b64encode(grande).decode())
             return self.ret_dist(138, versao, tpAmb, maximo + 1, maximo + 1, z)
@@ -287,9 +294,9 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
                 except ET.ParseError:
                     continue
                 if local(doc.tag) == "nfeProc" and prot is None:
-                    p = achar(doc, "protNFe")
-                    if p is not None:
-                        prot = ET.tostring(p, encoding="unicode", default_namespace=NS)
+                    m = re.search(r"<protNFe[\s\S]*?</protNFe>", dados.decode("utf-8"))
+                    if m:
+                        prot = m.group(0)
                 elif local(doc.tag) == "procEventoNFe" and texto(doc, "chNFe") == chave:
                     texto_evento = dados.decode("utf-8")
                     texto_evento = re.sub(r"^<\?xml[^>]*\?>\s*", "", texto_evento)

@@ -7,6 +7,7 @@
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/xml/TCampoValor.h"
+#include "nfe/xml/CodificarTextoXML.h"
 #include "nfe/xml/TGerador.h"
 
 namespace fisc {
@@ -32,7 +33,10 @@ TDistDFeInt::~TDistDFeInt() = default;
 bool TDistDFeInt::GerarXML() {
   TGerador& g = *Gerador;
   g.ArquivoFormatoXML.clear();
-  g.wGrupo("distDFeInt xmlns=\"" + std::string(kNamespaceNFe) + "\" versao=\"" + Versao + "\"");
+  // The version is a setting's text: escaped, it cannot end the attribute.
+  std::string versao;
+  EscaparTextoXML(versao, Versao);
+  g.wGrupo("distDFeInt xmlns=\"" + std::string(kNamespaceNFe) + "\" versao=\"" + versao + "\"");
   g.wCampo(tcStr, "A03", "tpAmb", 1, 1, 1, ParaCodigo(tpAmb), "Identificação do Ambiente");
   g.wCampo(tcInt, "A04", "cUFAutor", 2, 2, 1, cUFAutor, "***");
   g.wCampoCNPJCPF("A05", "A06", CNPJCPF, 1058);

@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "nfe/doc/dfeConversao.h"
 
@@ -11,6 +13,24 @@ namespace {
 
 std::string Texto(const TLeitor& l, std::string_view tag) { return l.rCampo(tcStr, tag).AsString(); }
 int Inteiro(const TLeitor& l, std::string_view tag) { return l.rCampo(tcInt, tag).AsInteger(); }
+
+// The answer's status is a number: its digits alone would make "1a0b1" a
+// 101, a cancelled invoice. Anything else ends the reading (false).
+int Status(const TLeitor& l) {
+  std::string t = l.rCampo(tcStr, "cStat").AsString();
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.pop_back();
+  std::size_t i = 0;
+  while (i < t.size() && static_cast<unsigned char>(t[i]) <= ' ') ++i;
+  t.erase(0, i);
+  if (t.empty()) return 0;
+  if (t.size() > 9) throw std::invalid_argument("cStat inválido");
+  int v = 0;
+  for (const char c : t) {
+    if (c < '0' || c > '9') throw std::invalid_argument("cStat inválido");
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
 TDateTime DataHora(const TLeitor& l, std::string_view tag) {
   return l.rCampo(tcDatHor, tag).AsDateTime();
 }
@@ -38,7 +58,7 @@ bool TRetConsSitNFe::LerXml() {
     tpAmb = Ambiente(Leitor);
     verAplic = Texto(Leitor, "verAplic");
     nRec = Texto(Leitor, "nRec");
-    cStat = Inteiro(Leitor, "cStat");
+    cStat = Status(Leitor);
     xMotivo = Texto(Leitor, "xMotivo");
     cUF = Inteiro(Leitor, "cUF");
     dhRecbto = DataHora(Leitor, "dhRecbto");

@@ -87,7 +87,10 @@ bool TNFeConsulta::HandleResponse() {
 
   TRetConsSitNFe ret;
   ret.Leitor.SetArquivo(FRetWS);
-  ret.LerXml();
+  // An answer that holds a result the reader cannot take (a status that is
+  // not a number, a broken date) is a reading failure, not a status.
+  if (!ret.LerXml() && FRetWS.find("retConsSitNFe") != std::string::npos)
+    throw EFiscNFeException("Resposta da consulta inválida: retConsSitNFe ilegível");
 
   Fversao = ret.versao;
   FTpAmb = ret.tpAmb;
@@ -143,7 +146,8 @@ bool TNFeConsulta::HandleResponse() {
   if (!cancelamento) {
     Protocolo = FprotNFe.nProt;
     DhRecbto = FprotNFe.dhRecbto;
-    FMsg = FprotNFe.xMotivo;
+    // A rejection carries no protocol: its reason stays the answer's own.
+    if (FprotNFe.cStat > 0 || !FprotNFe.xMotivo.empty()) FMsg = FprotNFe.xMotivo;
   }
 
   const bool resultado = Aceito(FcStat);

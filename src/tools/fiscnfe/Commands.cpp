@@ -18,6 +18,8 @@ int CmdUrl(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSql(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCert(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDbf(const Args& args, std::ostream& out, std::ostream& err);
+int CmdBaixar(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSituacao(const Args& args, std::ostream& out, std::ostream& err);
 
 namespace {
 
@@ -41,6 +43,10 @@ const Command kCommands[] = {
      CmdCert},
     {"dbf", "dbf info|verificar|anexar ARQUIVO.DBF [JSON]  inspeciona, confere ou anexa em uma tabela xBase",
      CmdDbf},
+    {"baixar", "baixar --serie S --uf UF --cnpj CNPJ [--ult-nsu N|--nsu N] ...  uma distribuição DF-e",
+     CmdBaixar},
+    {"situacao", "situacao --serie S CHAVE [--ambiente N] [--versao V]  consulta a situação da NF-e",
+     CmdSituacao},
 };
 
 void Usage(std::ostream& err) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Cenario.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::agent {
 namespace {

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <csignal>
+#include <iostream>
 
 #include "../core/PastaTemporaria.h"
 #include "agent/TfrmPrincipal.h"
@@ -69,6 +72,26 @@ TEST(TfrmPrincipal, SegundaInstanciaTerminaSemConsultar) {
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_EQ(consultas, 0);
   EXPECT_TRUE(std::filesystem::is_directory(t / "Log"));
+}
+
+TEST(TfrmPrincipal, MenuDaBandeja) {
+  App();
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    GTEST_SKIP() << "sem bandeja do sistema nesta tela (" << QApplication::platformName().toStdString()
+                 << "): o agente roda sem ícone";
+  PastaTemporaria t;
+  TfrmPrincipal f(Inicio(t), TAcoesConsulta{});
+  ASSERT_NE(f.TrayIcon1, nullptr);
+  EXPECT_EQ(f.TrayIcon1->toolTip(), QStringLiteral("Pelorin"));
+  ASSERT_EQ(f.PopupMenu1->actions().size(), 1);
+  EXPECT_EQ(f.Fechar1->text(), QStringLiteral("Fechar"));
+  f.PopupMenu1->popup(QPoint(10, 10));
+  QApplication::processEvents();
+  const QString imagem = QStringLiteral(FISC_BINARY_DIR "/pelorin-menu-bandeja.png");
+  EXPECT_TRUE(f.PopupMenu1->grab().save(imagem));
+  std::cout << "menu da bandeja: " << imagem.toStdString() << "\n";
+  f.Fechar1->trigger();
+  EXPECT_FALSE(f.TimerConsultaNF->isActive());
 }
 
 }  // namespace

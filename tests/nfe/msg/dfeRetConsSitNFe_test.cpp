@@ -201,6 +201,18 @@ TEST(TRetConsSitNFe, NuncaLancaExcecao) {
   EXPECT_EQ(r.chNfe, kChave);
 }
 
+TEST(TRetConsSitNFe, StatusQueNaoENumeroNaoViraCancelada) {
+  for (const char* status : {"1a0b1", "10 1", "-101", "1O1"}) {
+    std::string texto = Resposta(0, kRetCanc);
+    texto.replace(texto.find("<cStat>0</cStat>"), 16, std::string("<cStat>") + status + "</cStat>");
+    TRetConsSitNFe r;
+    r.Leitor.SetArquivo(texto);
+    EXPECT_FALSE(r.LerXml()) << status;
+    EXPECT_NE(r.cStat, 101) << status;
+    EXPECT_EQ(r.retCancNFe.cStat, 0) << status;
+  }
+}
+
 TEST(TRetEventoNFe, LoteDeEventosESemRegistro) {
   TRetEventoNFe lote;
   lote.Leitor.SetArquivo(

@@ -238,10 +238,16 @@ TEST_F(Distribuicao, AnswerCapOnInflatedSizeKeepsTheRestReadable) {
 }
 
 TEST_F(Distribuicao, PreparationFailureLeavesTheStatusAlone) {
-  ::unsetenv("FISC_ENDERECOS");
+  // SVC-SP has no table: no address for the distribution.
+  nfe.Configuracoes().Geral().SetFormaEmissao(fisc::teSVCSP);
   int mudancas = 0;
   nfe.OnStatusChange = [&](TFiscNFe&) { ++mudancas; };
-  EXPECT_THROW(nfe.DistribuicaoDFe(43, "11222333000181", "0", ""), EFiscNFeException);
+  try {
+    nfe.DistribuicaoDFe(43, "11222333000181", "0", "");
+    FAIL();
+  } catch (const EFiscNFeException& e) {
+    EXPECT_STREQ(e.what(), "URL não disponível para o estado solicitado.");
+  }
   EXPECT_EQ(mudancas, 0);
   EXPECT_TRUE(falso->Pedidos().empty());
 }

@@ -1,0 +1,48 @@
+#include "agent/AmbienteHost.h"
+
+#include <thread>
+
+#include "agent/CaminhoHost.h"
+#include "agent/RegistrosEmpresa.h"
+#include "agent/TComponenteFiscNFe.h"
+#include "agent/TIniHost.h"
+#include "agent/TTabelasHost.h"
+
+namespace fisc::agent {
+
+namespace {
+constexpr int kChamadasPadrao = 20;
+constexpr int kChamadasMaximo = 1000;
+
+int ChamadasPorEmpresa(const std::filesystem::path& pastaAplicacao) {
+  const std::filesystem::path arquivo = ResolverNome(pastaAplicacao, "Pelorin.ini");
+  try {
+    const auto n = TextoParaInteiro(TIniHost(arquivo).Ler("Pelorin", "ChamadasPorEmpresa"));
+    if (n && *n >= 1 && *n <= kChamadasMaximo) return static_cast<int>(*n);
+  } catch (const std::exception&) {
+    // An unreadable settings file leaves the default.
+  }
+  return kChamadasPadrao;
+}
+}  // namespace
+
+TAmbienteCiclo AmbienteHost(const std::filesystem::path& pastaAplicacao,
+                            const std::filesystem::path& pastaLog,
+                            std::optional<std::filesystem::path> raiz,
+                            https::FabricaTransporte transporte) {
+  TAmbienteCiclo a;
+  a.PastaAplicacao = pastaAplicacao;
+  a.PastaLog = pastaLog;
+  a.Raiz = std::move(raiz);
+  a.Agora = RelogioDoSistema();
+  a.NovoComponente = [transporte = std::move(transporte)] {
+    return std::make_unique<TComponenteFiscNFe>(transporte);
+  };
+  a.Tabelas = std::make_unique<TTabelasHost>();
+  a.AbrirIni = [](const std::filesystem::path& p) { return std::make_unique<TIniHost>(p); };
+  a.Esperar = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+  a.MaxChamadas = ChamadasPorEmpresa(pastaAplicacao);
+  return a;
+}
+
+}  // namespace fisc::agent

@@ -1,0 +1,39 @@
+#pragma once
+// The NF-e component of one company behind the run's interface: a TFiscNFe
+// set to the layout 4.00 family (the one whose services are in force) for
+// both the distribution and the consultation.
+#include <memory>
+
+#include "agent/ComponenteNFe.h"
+#include "nfe/ws/FiscNFe.h"
+#include "platform/https/HttpsTransport.h"
+
+namespace fisc::agent {
+
+class TComponenteFiscNFe : public IComponenteNFe {
+ public:
+  // `transporte`: how each HTTPS request is made (libcurl unless a test
+  // gives canned answers).
+  explicit TComponenteFiscNFe(https::FabricaTransporte transporte = https::NovoTransporteCurl);
+
+  TFiscNFe& FiscNFe() { return FNFe; }
+
+  void SetPathSchemas(const std::string& pasta) override;
+  void SetPathSalvar(const std::string& pasta) override;
+  void SetNumeroSerie(const std::string& serie) override;
+  TDateTime DataVenc() override;
+  void SetAmbienteProducao() override;
+  void SetUF(const std::string& uf) override;
+  TRespostaDistribuicao DistribuicaoDFe(int AcUFAutor, const std::string& ACNPJCPF,
+                                        const std::string& AultNSU,
+                                        const std::string& ANSU) override;
+  int Consultar(const std::string& NFeChave) override;
+
+ private:
+  // Set by the transport when a request timed out or its connection was
+  // refused: the component words every transport failure the same way.
+  std::shared_ptr<bool> FPassageira = std::make_shared<bool>(false);
+  TFiscNFe FNFe;
+};
+
+}  // namespace fisc::agent
