@@ -33,6 +33,11 @@ int CmdDist(const Args& args, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
+  // Documents that did not decode are marked in the answer; the command
+  // still reports them as its error.
+  for (const TdocZipCollectionItem& d : ret.docZip)
+    if (d.Situacao == dzFalhou)
+      erro += (erro.empty() ? "" : "; ") + std::string("docZip NSU ") + d.NSU + ": " + d.Erro;
   nlohmann::ordered_json j = {{"arquivo", args[0]}};
   j.update(RetDistDFeIntParaJson(ret));
   if (!erro.empty()) j["erro"] = erro;
