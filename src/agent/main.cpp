@@ -13,7 +13,7 @@
 #include "agent/InicioAgente.h"
 #include "agent/OpcoesPelorin.h"
 #include "agent/TfrmPrincipal.h"
-#include "nfe/ws/ExecutableDir.h"
+#include "platform/host/ExecutableDir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/ServicoTeste.h"
 #include "nfe/ws/TDistribuicaoDFe.h"

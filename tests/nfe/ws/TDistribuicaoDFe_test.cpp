@@ -13,7 +13,7 @@
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/TDistribuicaoDFe.h"
 #include "nfe/ws/TWebServices.h"
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 #include "nfe/ws/ServicoTeste.h"
 #include "platform/https/FakeTransport.h"
 
