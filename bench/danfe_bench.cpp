@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "printer/FrmDANF.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nfe/doc/Base64.h"
-#include "nfe/doc/GzipMember.h"
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/msg/GzipMember.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
+#include "nfe/xml/Base64.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "nfe/doc/TLeitor.h"
+#include "nfe/xml/TLeitor.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <pugixml.hpp>
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "nfe/doc/CodificarTextoXML.h"
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/TGerador.h"
+#include "nfe/xml/CodificarTextoXML.h"
+#include "nfe/xml/TGerador.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -10,8 +10,8 @@
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view texto(reinterpret_cast<const char*>(data), size);

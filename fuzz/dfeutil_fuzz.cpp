@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/NotaUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fisc;

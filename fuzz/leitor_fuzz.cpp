@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/DecodificarTextoXML.h"
-#include "nfe/doc/TLeitor.h"
+#include "nfe/xml/DecodificarTextoXML.h"
+#include "nfe/xml/TLeitor.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fisc::TFiscNFe nfe;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "nfe/doc/dfeRetConsSitNFe.h"
-#include "nfe/doc/dfeRetEventoNFe.h"
+#include "nfe/msg/dfeRetConsSitNFe.h"
+#include "nfe/msg/dfeRetEventoNFe.h"
 
 namespace {
 

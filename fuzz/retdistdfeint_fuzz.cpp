@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/Base64.h"
-#include "nfe/doc/GzipMember.h"
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/msg/GzipMember.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
+#include "nfe/xml/Base64.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/ReportTestSupport.h"
 #include "printer/FrmDANF.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "nfe/doc/DocZipTeste.h"
+#include "nfe/msg/DocZipTeste.h"
 #include "tools/fiscnfe/Commands.h"
 
 namespace fisc::tools {

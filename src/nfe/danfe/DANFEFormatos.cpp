@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::DANFE {
 

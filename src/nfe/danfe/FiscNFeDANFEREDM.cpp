@@ -2,9 +2,9 @@
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/NotaUtilNFCe.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFe.h"
 
 namespace fisc {

@@ -3,9 +3,9 @@
 
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/NotaUtil.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
 
 namespace fisc {
 

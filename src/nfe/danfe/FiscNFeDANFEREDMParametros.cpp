@@ -9,8 +9,8 @@
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
 #include "nfe/doc/ChaveContingencia.h"
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc {
 

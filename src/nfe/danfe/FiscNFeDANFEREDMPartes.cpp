@@ -5,11 +5,11 @@
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/NotaUtil.h"
 #include "nfe/doc/NotaUtilNFCe.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
 
 namespace fisc {
 

@@ -6,9 +6,9 @@
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "nfe/danfe/DANFEFormatos.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/doc/dfeNFe.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/qt/QtReport.h"
 
 namespace fisc {

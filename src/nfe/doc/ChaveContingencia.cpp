@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::NotaUtil {
 

@@ -2,7 +2,7 @@
 
 #include <openssl/sha.h>
 
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc {
 namespace {

@@ -7,9 +7,9 @@
 #include "nfe/base/BuscaTexto.h"
 #include "nfe/base/CaixaAscii.h"
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/TCampoValor.h"
 #include "nfe/doc/TNFeRCampos.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/xml/TCampoValor.h"
 
 namespace fisc {
 

@@ -25,9 +25,9 @@
 // Reading costs time linear in the size of the text.
 #include <memory>
 
-#include "nfe/doc/TLeitor.h"
 #include "nfe/doc/dfeNFe.h"
 #include "nfe/doc/dfeTipos.h"
+#include "nfe/xml/TLeitor.h"
 
 namespace fisc {
 

@@ -9,10 +9,10 @@
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
-#include "nfe/doc/DecodificarTextoXML.h"
-#include "nfe/doc/TCampoValor.h"
-#include "nfe/doc/TLeitor.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/xml/DecodificarTextoXML.h"
+#include "nfe/xml/TCampoValor.h"
+#include "nfe/xml/TLeitor.h"
 
 namespace fisc::nfer {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "nfe/base/BuscaTexto.h"
-#include "nfe/doc/TCampoValor.h"
 #include "nfe/doc/TNFeR.h"
 #include "nfe/doc/TNFeRCampos.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/xml/TCampoValor.h"
 
 namespace fisc {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "nfe/doc/TGerador.h"
+#include "nfe/xml/TGerador.h"
 
 namespace fisc {
 

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/CodificarTextoXML.h"
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/NamespaceNFe.h"
-#include "nfe/doc/TGerador.h"
-#include "nfe/doc/TLeitor.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/xml/CodificarTextoXML.h"
+#include "nfe/xml/TGerador.h"
+#include "nfe/xml/TLeitor.h"
 
 namespace fisc {
 

@@ -7,8 +7,8 @@
 //
 // Enumerations are plain enums in namespace fisc; their value names carry
 // their own prefixes, and no two enumerations share a value name.
-#include "nfe/doc/TdfeFormatoGravacao.h"
-#include "nfe/doc/TdfeTipoCampo.h"
+#include "nfe/xml/TdfeFormatoGravacao.h"
+#include "nfe/xml/TdfeTipoCampo.h"
 
 namespace fisc {
 

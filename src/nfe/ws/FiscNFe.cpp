@@ -1,6 +1,6 @@
 #include "nfe/ws/FiscNFe.h"
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 namespace fisc {
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/doc/dfeTipos.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "nfe/ws/TFiscNFeDANFEBase.h"
 
 namespace fisc {

@@ -1,6 +1,6 @@
 #include "nfe/ws/TArquivosConf.h"
 
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFeConfiguracoes.h"
 #include "nfe/ws/PathUtil.h"
 

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc {
 

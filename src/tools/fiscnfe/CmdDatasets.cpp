@@ -15,8 +15,8 @@
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "tools/fiscnfe/Commands.h"
 
 namespace fisc::tools {

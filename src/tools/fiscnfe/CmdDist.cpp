@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
 #include "tools/fiscnfe/Commands.h"
 #include "tools/fiscnfe/MensagensJson.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/NotaUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
 #include "tools/fiscnfe/Commands.h"
 
 namespace fisc::tools {

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/NotaUtil.h"
-#include "nfe/doc/TGerador.h"
-#include "nfe/doc/dfeConsSitNFe.h"
 #include "nfe/doc/dfeConversao.h"
-#include "nfe/doc/dfeDistDFeInt.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/fiscal/NotaUtil.h"
+#include "nfe/msg/dfeConsSitNFe.h"
+#include "nfe/msg/dfeDistDFeInt.h"
+#include "nfe/xml/TGerador.h"
 #include "tools/fiscnfe/Commands.h"
 
 namespace fisc::tools {

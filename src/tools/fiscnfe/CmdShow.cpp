@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "tools/fiscnfe/Commands.h"
 #include "tools/fiscnfe/NFeJson.h"
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "nfe/doc/dfeRetConsSitNFe.h"
+#include "nfe/msg/dfeRetConsSitNFe.h"
 #include "tools/fiscnfe/Commands.h"
 #include "tools/fiscnfe/MensagensJson.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
-#include "nfe/doc/dfeRetConsSitNFe.h"
-#include "nfe/doc/dfeRetDistDFeInt.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
+#include "nfe/msg/dfeRetConsSitNFe.h"
+#include "nfe/msg/dfeRetDistDFeInt.h"
 
 namespace fisc::tools {
 

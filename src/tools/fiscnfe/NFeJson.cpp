@@ -6,9 +6,9 @@
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
-#include "nfe/doc/FiscDFeUtil.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::tools {
 

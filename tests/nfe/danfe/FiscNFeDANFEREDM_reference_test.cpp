@@ -12,9 +12,9 @@
 #include "nfe/base/Win1252.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
-#include "nfe/doc/FiscDFeUtil.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 namespace fisc {
 namespace {

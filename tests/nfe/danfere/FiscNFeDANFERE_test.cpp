@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "nfe/danfe/DANFETeste.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/ReportTestSupport.h"
 #include "platform/report/qt/QtReport.h"
 

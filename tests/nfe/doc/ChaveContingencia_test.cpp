@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "nfe/doc/NotaUtil.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/NotaUtil.h"
 
 namespace fisc {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/TGerador.h"
+#include "nfe/xml/TGerador.h"
 
 namespace fisc {
 namespace {

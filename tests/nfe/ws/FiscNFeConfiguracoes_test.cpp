@@ -11,7 +11,7 @@
 
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscDFeUtil.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/ExecutableDir.h"
 
 namespace fisc {

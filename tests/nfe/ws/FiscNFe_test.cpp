@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/doc/FiscNFeNotasFiscais.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 namespace fisc {
 namespace {

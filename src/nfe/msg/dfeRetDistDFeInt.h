@@ -1,0 +1,77 @@
+#pragma once
+// TRetDistDFeInt: the answer retDistDFeInt of the national DF-e
+// distribution service. Each document of the answer arrives as a docZip
+// element (Base64 of a gzip member); the reader decodes every one, keeps its
+// text and fills the typed view that matches the element found in it:
+//
+//   element in the document   view filled
+//   resNFe                    resNFe      (invoice summary)
+//   resEvento                 resEvento   (event summary)
+//   nfeProc                   resNFe      (taken from the full invoice)
+//   procEventoNFe             procEvento  (processed event)
+//
+// The view is chosen by what the document holds, not by its schema
+// attribute. Views of other kinds stay empty.
+//
+//   TRetDistDFeInt ret;
+//   ret.Leitor.SetArquivo(resposta);    // SOAP answer or the bare element
+//   if (ret.LerXml())
+//     for (const TdocZipCollectionItem& doc : ret.docZip) use(doc.resNFe);
+//
+// A docZip that does not decode or inflate stops the reading with
+// EFiscNFeException; the items before it stay, the item being read keeps
+// empty texts and views. A malformed date raises EConvertError (TLeitor).
+// One object reads one answer.
+#include <filesystem>
+#include <string>
+
+#include "nfe/base/DateTime.h"
+#include "nfe/doc/TOwnedCollection.h"
+#include "nfe/doc/dfeTipos.h"
+#include "nfe/msg/dfeProcEvento.h"
+#include "nfe/msg/dfeResEvento.h"
+#include "nfe/msg/dfeResNFe.h"
+#include "nfe/xml/TLeitor.h"
+
+namespace fisc {
+
+struct TdocZipCollectionItem {
+  std::string NSU;                  // as received: 15 digits, zero-padded
+  TdfeTipoSchema schema = tsresNFe; // from the schema attribute
+  std::string InfZip;               // the inflated document (UTF-8)
+  TresNFe resNFe;
+  TresEvento resEvento;
+  TprocEvento procEvento;
+  // The document's element cut out of InfZip (no XML declaration); empty
+  // when none of the four known elements is in it.
+  std::string XML;
+};
+
+// Items in document order, counted from 0.
+using TdocZipCollection = TOwnedCollection<TdocZipCollectionItem>;
+
+class TRetDistDFeInt {
+ public:
+  TLeitor Leitor;  // its Arquivo holds the answer before LerXml
+
+  std::string versao;
+  TdfeTipoAmbiente tpAmb = taProducao;
+  std::string verAplic;
+  int cStat = 0;  // 137 nothing found, 138 documents found, else rejected
+  std::string xMotivo;
+  TDateTime dhResp = 0;
+  std::string ultNSU;  // as received (15 digits)
+  std::string maxNSU;
+  std::string XML;  // the whole answer as given to the reader
+  TdocZipCollection docZip;
+
+  // Reads Leitor.Arquivo. false (and nothing read) when there is no
+  // retDistDFeInt element; true when all of it was read.
+  bool LerXml();
+
+  // Loads the file as text into Leitor and calls LerXml. A file that
+  // cannot be read raises EFiscNFeException naming it.
+  bool LerXMLFromFile(const std::filesystem::path& CaminhoArquivo);
+};
+
+}  // namespace fisc

@@ -1,0 +1,97 @@
+#include "nfe/xml/DecodificarTextoXML.h"
+
+#include <cstring>
+
+#include "nfe/base/Win1252.h"
+
+namespace fisc {
+namespace {
+
+bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+int ValorHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct Entidade {
+  std::string_view nome;
+  char valor;
+};
+constexpr Entidade kEntidades[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''},
+};
+
+// Decodes the reference at s[i] ('&') into out; returns the length of the
+// reference, or 0 when s[i] starts none that we decode.
+size_t DecodificarReferencia(std::string_view s, size_t i, std::string& out) {
+  const std::string_view resto = s.substr(i);
+  for (const Entidade& e : kEntidades) {
+    if (resto.starts_with(e.nome)) {
+      out += e.valor;
+      return e.nome.size();
+    }
+  }
+  if (!resto.starts_with("&#x")) return 0;
+  // Hexadecimal digits up to the ";", or up to the end of the text (the
+  // last reference of a text may lack its ";"). Stopping at the first other
+  // character keeps the scan linear however many "&#x" the text holds.
+  size_t fim = 3;
+  char32_t cp = 0;
+  size_t significativos = 0;
+  for (; fim < resto.size(); ++fim) {
+    const int d = ValorHex(resto[fim]);
+    if (d < 0) break;
+    // Up to six digits name every code point; leading zeros ("&#x00E9;")
+    // are common and do not count.
+    if (cp != 0 || d != 0) ++significativos;
+    if (significativos > 6) return 0;
+    cp = cp * 16 + static_cast<char32_t>(d);
+  }
+  if (fim == 3) return 0;
+  size_t total = fim;
+  if (fim < resto.size()) {
+    if (resto[fim] != ';') return 0;
+    total = fim + 1;
+  }
+  AppendUtf8(out, cp);
+  return total;
+}
+
+}  // namespace
+
+std::string DecodificarTextoXML(std::string_view texto) {
+  while (!texto.empty() && EhBranco(texto.front())) texto.remove_prefix(1);
+  while (!texto.empty() && EhBranco(texto.back())) texto.remove_suffix(1);
+
+  // Most texts hold no reference at all.
+  if (std::memchr(texto.data(), '&', texto.size()) == nullptr) return std::string(texto);
+  std::string out;
+  out.reserve(texto.size());
+  size_t i = 0;
+  while (i < texto.size()) {
+    const void* amp = std::memchr(texto.data() + i, '&', texto.size() - i);
+    const size_t p =
+        amp ? static_cast<size_t>(static_cast<const char*>(amp) - texto.data()) : texto.size();
+    out.append(texto.substr(i, p - i));
+    if (p == texto.size()) break;
+    const size_t n = DecodificarReferencia(texto, p, out);
+    if (n == 0) {
+      out += '&';
+      i = p + 1;
+    } else {
+      i = p + n;
+    }
+  }
+  // Decoded characters can be blanks at the ends ("&#x20;").
+  size_t a = 0, b = out.size();
+  while (a < b && EhBranco(out[a])) ++a;
+  while (b > a && EhBranco(out[b - 1])) --b;
+  if (b != out.size()) out.erase(b);
+  if (a != 0) out.erase(0, a);
+  return out;
+}
+
+}  // namespace fisc

@@ -1,0 +1,1224 @@
+#include "nfe/xml/TLeitor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "nfe/base/BuscaTexto.h"
+#include "nfe/base/CaixaAscii.h"
+#include "nfe/base/EFiscNFeException.h"
+#include "nfe/xml/DecodificarTextoXML.h"
+
+namespace fisc {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Aparar(std::string_view s) {
+  while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
+  while (!s.empty() && EhBranco(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view AparaDireita(std::string_view s) {
+  while (!s.empty() && EhBranco(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The content of a field of grupo whose "<name>" stands at abre and whose
+// group's first "</name>" stands at fecha (npos: none): up to that closing
+// mark, trimmed; a closing mark before the field's start leaves it empty.
+inline std::string_view ConteudoEntre(std::string_view grupo, size_t abre, size_t fecha, size_t lenNome) {
+  const size_t ini = abre + lenNome + 2;
+  if (fecha == std::string_view::npos || fecha <= ini) return {};
+  return Aparar(grupo.substr(ini, fecha - ini));
+}
+
+// One search mark ("</" + name + ">" and the like), built without touching
+// the heap for the tag names documents use.
+class Marca {
+ public:
+  Marca(std::string_view antes, std::string_view nome, char depois) {
+    const size_t n = antes.size() + nome.size() + 1;
+    char* p = buf_;
+    if (n > sizeof buf_) {
+      longa_.resize(n);
+      p = longa_.data();
+    }
+    std::memcpy(p, antes.data(), antes.size());
+    if (!nome.empty()) std::memcpy(p + antes.size(), nome.data(), nome.size());
+    p[n - 1] = depois;
+    texto_ = std::string_view(p, n);
+  }
+  Marca(const Marca&) = delete;
+  Marca& operator=(const Marca&) = delete;
+  std::string_view view() const { return texto_; }
+  size_t size() const { return texto_.size(); }
+
+ private:
+  char buf_[96];
+  std::string longa_;
+  std::string_view texto_;
+};
+
+// Bytes classified for tag names: -1 for the characters that end a name in
+// the marks the reader searches ('>', ' ' and ':' follow a name, '<' starts
+// the next mark), else the byte's upper-case form (ASCII letters only).
+struct ClassesDeNome {
+  int16_t v[256];
+  constexpr ClassesDeNome() : v() {
+    for (int c = 0; c < 256; ++c)
+      v[c] = static_cast<int16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    v['>'] = v[' '] = v[':'] = v['<'] = -1;
+  }
+  int16_t operator[](char c) const { return v[static_cast<unsigned char>(c)]; }
+};
+constexpr ClassesDeNome kNome;
+
+// Name hash without regard to ASCII letter case, from the length and the
+// first and last three characters: cheap, with no chain through every
+// character, and enough to tell tag names apart (a collision only costs a
+// comparison). Every character of the name must be a name character.
+inline uint32_t HashDeNome(const char* p, size_t n) {
+  auto c = [p](size_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(kNome[p[k]])); };
+  uint64_t w = static_cast<uint64_t>(n & 0xFFFF) << 48;
+  if (n >= 3) {
+    w |= c(0) | c(1) << 8 | c(2) << 16 | c(n - 1) << 24 | c(n - 2) << 32 | c(n - 3) << 40;
+  } else {
+    for (size_t k = 0; k < n; ++k) w |= c(k) << (8 * k);
+  }
+  return static_cast<uint32_t>((w * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// A mark's kind in three bits: TLeitor::kFecho for "</", and the character
+// that ends the name ('>' 0, ' ' 1, ':' 2, anything else 3).
+uint32_t TipoDaMarca(bool barra, char c) {
+  return (barra ? 4u : 0u) | (c == '>' ? 0u : c == ' ' ? 1u : c == ':' ? 2u : 3u);
+}
+
+// Scanning helpers of the index: sixteen bytes at a time where SSE2 is
+// there (every x86-64), a byte at a time near the end and elsewhere.
+
+// The first byte of b[i, n) that ends a name (see kNome), or n.
+inline size_t FimDoNome(const char* b, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i maior = _mm_set1_epi8('>'), espaco = _mm_set1_epi8(' ');
+  const __m128i doisPontos = _mm_set1_epi8(':'), menor = _mm_set1_epi8('<');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i fim = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, maior), _mm_cmpeq_epi8(v, espaco)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, doisPontos), _mm_cmpeq_epi8(v, menor)));
+    if (const int m = _mm_movemask_epi8(fim)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+  }
+#endif
+  while (i < n && kNome[b[i]] >= 0) ++i;
+  return i;
+}
+
+// The first '<' of b[i, n), or n.
+inline size_t ProximaMarca(const char* b, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i menor = _mm_set1_epi8('<');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, menor)))
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+  }
+#endif
+  const void* q = i < n ? std::memchr(b + i, '<', n - i) : nullptr;
+  return q ? static_cast<size_t>(static_cast<const char*>(q) - b) : n;
+}
+
+#if defined(__SSE2__)
+// A mask of sixteen bytes that keeps the first n (0..16) of a window.
+inline __m128i PrimeirosBytesDaJanela(unsigned n) {
+  static constexpr unsigned char kMascara[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMascara + 16 - n));
+}
+#endif
+
+// The first len (1..8) bytes at p as a word, the others zero.
+inline uint64_t PrimeirosBytes(const char* p, size_t len) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::little)
+    return w & (~uint64_t{0} >> (64 - 8 * len));
+  else
+    return w & (~uint64_t{0} << (64 - 8 * len));
+}
+
+// b[p1, p1+len) == b[p2, p2+len), both within b[0, n).
+inline bool MesmosBytes(const char* b, size_t n, size_t p1, size_t p2, size_t len) {
+  if (len - 1 < 8 && p1 + 8 <= n && p2 + 8 <= n)
+    return PrimeirosBytes(b + p1, len) == PrimeirosBytes(b + p2, len);
+  return std::memcmp(b + p1, b + p2, len) == 0;
+}
+
+// Everything the stream has from where it stands.
+std::string LerTudo(std::istream& in) {
+  std::string s;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    s.append(buf, static_cast<size_t>(in.gcount()));
+  return s;
+}
+
+[[noreturn]] void ErroIndice(int indice) {
+  throw std::out_of_range("Índice de lista fora dos limites (" + std::to_string(indice) + ")");
+}
+
+// Digits of text at 1-based characters [de, de+n), as Copy would take them
+// (cut short at the end of the text); nullopt when that is no number.
+std::optional<int> Pedaco(std::string_view s, size_t de, size_t n) {
+  if (de - 1 >= s.size()) return std::nullopt;
+  std::string_view p = s.substr(de - 1, n);
+  int v = 0;
+  for (char c : p) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+enum TipoData { tdData, tdHora, tdDataHora };
+
+[[noreturn]] void ErroData(std::string_view conteudo, TipoData tipo) {
+  const char* oque = tipo == tdData   ? "' não é uma data válida"
+                     : tipo == tdHora ? "' não é uma hora válida"
+                                      : "' não é uma data e hora válida";
+  throw EConvertError("'" + std::string(conteudo) + oque);
+}
+
+struct Posicoes {
+  size_t dia, mes, ano, tamAno;  // 1-based character positions; tamAno digits of year
+};
+
+TDateTime LerData(std::string_view conteudo, const Posicoes& p, TipoData tipo) {
+  auto ano = Pedaco(conteudo, p.ano, p.tamAno);
+  auto mes = Pedaco(conteudo, p.mes, 2);
+  auto dia = Pedaco(conteudo, p.dia, 2);
+  if (!ano || !mes || !dia) ErroData(conteudo, tipo);
+  auto d = TryEncodeDate(*ano, *mes, *dia);
+  if (!d) ErroData(conteudo, tipo);
+  return *d;
+}
+
+TDateTime LerHora(std::string_view conteudo, size_t h, size_t m, size_t s, TipoData tipo) {
+  auto hh = Pedaco(conteudo, h, 2);
+  auto mm = Pedaco(conteudo, m, 2);
+  auto ss = Pedaco(conteudo, s, 2);
+  if (!hh || !mm || !ss) ErroData(conteudo, tipo);
+  auto t = TryEncodeTime(*hh, *mm, *ss);
+  if (!t) ErroData(conteudo, tipo);
+  return *t;
+}
+
+int32_t LerInteiro(std::string_view conteudo) {
+  // Every character that is not a digit is dropped, so "-15" reads 15 and
+  // "1.234" reads 1234; nothing left or out of range reads 0.
+  int64_t v = 0;
+  bool algum = false;
+  for (char c : conteudo) {
+    if (c < '0' || c > '9') continue;
+    algum = true;
+    v = v * 10 + (c - '0');
+    if (v > 2147483647) return 0;
+  }
+  return algum ? static_cast<int32_t>(v) : 0;
+}
+
+TCampoValor Converte(TdfeTipoCampo tipo, std::string_view tag, std::string_view conteudo) {
+  switch (tipo) {
+    case tcStr:
+      if (conteudo.empty()) return TCampoValor::Texto({});  // absent: nothing to decode
+      return TCampoValor::Texto(DecodificarTextoXML(conteudo));
+    case tcEsp:
+      return TCampoValor::Texto(std::string(conteudo));
+    case tcInt:
+      return TCampoValor::Inteiro(LerInteiro(conteudo));
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe6:
+    case tcDe10:
+      // Absent, as most money fields of an item are: no text to convert.
+      if (conteudo.empty()) return TCampoValor::Decimal(0);
+      return TCampoValor::Decimal(TextoParaDecimal(conteudo).value_or(0));
+    default:
+      break;
+  }
+  if (tipo == tcDat || tipo == tcDatHor || tipo == tcHor || tipo == tcDatCFe || tipo == tcHorCFe ||
+      tipo == tcDatVcto) {
+    if (conteudo.empty()) return TCampoValor::DataHora(0);
+    switch (tipo) {
+      case tcDat:
+        return TCampoValor::DataHora(LerData(conteudo, {9, 6, 1, 4}, tdData));
+      case tcDatHor: {
+        // Only the clock time as written: fractions and an offset such as
+        // -03:00 after the seconds are ignored.
+        const TDateTime d = LerData(conteudo, {9, 6, 1, 4}, tdDataHora);
+        const TDateTime t = LerHora(conteudo, 12, 15, 18, tdDataHora);
+        return TCampoValor::DataHora(d >= 0 ? d + t : d - t);
+      }
+      case tcHor:
+        return TCampoValor::DataHora(LerHora(conteudo, 1, 4, 7, tdHora));
+      case tcDatCFe:
+        return TCampoValor::DataHora(LerData(conteudo, {7, 5, 1, 4}, tdData));
+      case tcHorCFe:
+        return TCampoValor::DataHora(LerHora(conteudo, 1, 3, 5, tdHora));
+      case tcDatVcto:
+        return TCampoValor::DataHora(LerData(conteudo, {1, 4, 7, 4}, tdData));
+      default:
+        break;
+    }
+  }
+  std::string msg = "Tag <";
+  for (char c : tag) msg += MaiusculaAscii(c);
+  msg += "> com conteúdo inválido. ";
+  msg += conteudo;
+  throw EFiscNFeException(msg);
+}
+
+}  // namespace
+
+// For every '<' of a buffer, the name that follows it (after a '/' for a
+// closing mark) up to the first character that ends a name (see kNome).
+// Marks are filed by name without regard to letter case, opening and
+// closing marks of a name together and in text order: finding the first
+// marks of a name after some offset is a hash probe and a step or two from
+// where the last search of the name began. A name that contains an ending
+// character cannot be filed this way; such searches scan the text.
+struct TLeitor::Indice {
+  using Nome = NomeIndexado;
+  // Per mark: position of the '<' << 3 | its Tipo (see TipoDaMarca).
+  std::unique_ptr<uint32_t[]> marcas;  // nOrdem of them
+  std::vector<Nome> nomes;
+  std::vector<uint32_t> tabela;  // open addressing: 1 + index in nomes; 0 free
+  // Every mark in text order: (index in nomes) << 32 | its marcas entry.
+  std::unique_ptr<uint64_t[]> ordem;
+  size_t nOrdem = 0;
+  size_t tamanho = 0;            // of the indexed text, from the buffer's start
+  size_t solto = npos;           // the '<' of a last name that runs to the end
+
+  // Buffers this size or larger are not indexed (29-bit offsets).
+  static constexpr size_t kMaximo = size_t{1} << 29;
+
+  // Indexes the marks of s from offset ini on; offsets stay s's.
+  Indice(std::string_view s, size_t de) {
+    const char* const b = s.data();
+    const size_t n = s.size();
+    tamanho = n;
+    tabela.assign(64, 0);
+    // Marks in text order first: (index in nomes) << 32 | marcas entry.
+    // Invoices have a mark every nine or ten bytes; the room doubles when a
+    // text has more (at most one per byte: "<<<" is three marks).
+    size_t capacidade = (n - de) / 6 + 16;
+    std::unique_ptr<uint64_t[]>& achadas = ordem;
+    achadas.reset(new uint64_t[capacidade]);
+    size_t total = 0;
+    Vistos vistos(n - de);
+
+    auto crescer = [&] {
+      std::unique_ptr<uint64_t[]> maior(new uint64_t[2 * capacidade]);
+      std::copy(achadas.get(), achadas.get() + total, maior.get());
+      achadas = std::move(maior);
+      capacidade *= 2;
+    };
+    // Every '<' starts a mark: a name ends at the first '<' after it at the
+    // latest. Only the last one may be no mark (its name running to the end).
+    size_t p = ProximaMarca(b, de, n);
+    bool parou = false;
+#if defined(__SSE2__)
+    // Blocks of 64 bytes while a block and the sixteen bytes after each of
+    // its marks lie in the text.
+    for (; !parou && p + 80 <= n; p += 64) {
+      while (capacidade - total < 64) crescer();  // a block holds 64 marks at most
+      uint64_t* saida = achadas.get() + total;
+      parou = ArquivarBloco(b, n, p, vistos, saida);
+      total = static_cast<size_t>(saida - achadas.get());
+    }
+    if (!parou) p = ProximaMarca(b, p, n);
+#endif
+    // The marks near the end (and all of them without SSE2).
+    while (!parou && p < n) {
+      const size_t i = FimDoNome(b, p + 1, n);
+      if (i == n) {  // a name running to the end is in no mark
+        solto = p;
+        break;
+      }
+      if (total == capacidade) crescer();
+      uint32_t tipo;
+      const uint64_t nome = Registrar(b, p, i, tipo);
+      achadas[total++] = nome << 32 | static_cast<uint32_t>(p) << 3 | tipo;
+      ++nomes[nome].n;
+      p = b[i] == '<' ? i : ProximaMarca(b, i + 1, n);
+    }
+    // Group the marks by name, keeping text order within each name.
+    nOrdem = total;
+    vistos.Contar(nomes);
+    uint32_t inicio = 0;
+    for (Nome& nm : nomes) {
+      nm.ini = inicio;
+      inicio += nm.n;
+      nm.n = 0;
+    }
+    marcas.reset(new uint32_t[total]);  // every entry is written below
+    for (size_t k = 0; k < total; ++k) {
+      const uint64_t a = achadas[k];
+      Nome& nm = nomes[a >> 32];
+      marcas[nm.ini + nm.n++] = static_cast<uint32_t>(a);
+    }
+  }
+
+
+  // A document repeats a few hundred marks ("<cProd>", "</cProd>", "<det ")
+  // over and over. The bytes after a '<' up to and including the one that
+  // ends the name tell the mark's name and kind; when they fit in sixteen
+  // bytes (nearly always) they are looked up, as two words, in this table
+  // of marks seen, so most marks are filed without hashing or comparing
+  // names. A slot with both words zero is free: a key always holds the
+  // non-zero ending byte.
+  struct Vistos {
+    struct Chave {  // no initializers: only the slots in use are cleared
+      uint64_t lo, hi;
+    };
+    // At most three slots in four are used; they start few (a summary or an
+    // event shows a few dozen marks, an invoice a few hundred) and double as
+    // a text shows more, up to 1024.
+    std::array<Chave, 1024> chaves;
+    std::array<uint64_t, 1024> valores;  // name << 32 | kind
+    // How many marks each key stood for: the names' counts, kept per slot
+    // (a few kilobytes) rather than added up in another pass over the marks.
+    std::array<uint32_t, 1024> vezes;
+    std::array<uint16_t, 768> usadas;  // the slots in use
+    size_t nUsadas = 0;
+    unsigned bits;
+    size_t livres;
+    explicit Vistos(size_t tamanhoTexto)
+        : bits(tamanhoTexto < 2048 ? 7 : tamanhoTexto < 262144 ? 9 : 10), livres(Capacidade(bits)) {
+      std::fill_n(chaves.begin(), size_t{1} << bits, Chave{0, 0});
+    }
+
+    // Keys a table of 2^bits slots takes: three in four slots.
+    static size_t Capacidade(unsigned bits) { return size_t{3} << (bits - 2); }
+    size_t Posicao(uint64_t lo, uint64_t hi) const {
+      return ((lo ^ hi) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    }
+    // The slot of key (lo, hi), or the free one where it would go.
+    size_t Procurar(uint64_t lo, uint64_t hi) const {
+      const size_t mascara = (size_t{1} << bits) - 1;
+      size_t h = Posicao(lo, hi);
+      while ((chaves[h].lo != lo || chaves[h].hi != hi) && (chaves[h].lo | chaves[h].hi) != 0)
+        h = (h + 1) & mascara;
+      return h;
+    }
+    // Remembers a key missing from the table (h: the free slot Procurar
+    // gave for it), when there is room.
+    // The mark counts once; false when it was not kept (it counts then
+    // for its caller to add).
+    bool Guardar(uint64_t lo, uint64_t hi, size_t h, uint64_t valor) {
+      if (livres == 0) {
+        if (!Crescer()) return false;  // a text of very many marks
+        h = Procurar(lo, hi);
+      }
+      --livres;
+      chaves[h] = {lo, hi};
+      valores[h] = valor;
+      vezes[h] = 1;
+      usadas[nUsadas++] = static_cast<uint16_t>(h);
+      return true;
+    }
+    // Adds the marks each kept key stood for to the counts of the names.
+    void Contar(std::vector<NomeIndexado>& nomes) const {
+      for (size_t k = 0; k < nUsadas; ++k) nomes[valores[usadas[k]] >> 32].n += vezes[usadas[k]];
+    }
+    // Doubles the slots; false when they are all there is.
+    bool Crescer() {
+      if (bits == 10) return false;
+      std::array<Chave, 768> c;
+      std::array<uint64_t, 768> v;
+      std::array<uint32_t, 768> x;
+      const size_t usados = nUsadas;
+      for (size_t k = 0; k < usados; ++k) {
+        c[k] = chaves[usadas[k]];
+        x[k] = vezes[usadas[k]];
+        v[k] = valores[usadas[k]];
+      }
+      ++bits;
+      std::fill_n(chaves.begin(), size_t{1} << bits, Chave{0, 0});
+      for (size_t k = 0; k < usados; ++k) {
+        const size_t h = Procurar(c[k].lo, c[k].hi);
+        chaves[h] = c[k];
+        valores[h] = v[k];
+        vezes[h] = x[k];
+        usadas[k] = static_cast<uint16_t>(h);
+      }
+      livres = Capacidade(bits) - usados;
+      return true;
+    }
+  };
+
+  // Files the mark whose '<' is at b[p] and whose name ends at b[i] (i < n)
+  // the long way: its kind in tipo, its name returned.
+  uint32_t Registrar(const char* b, size_t p, size_t i, uint32_t& tipo) {
+    const bool barra = b[p + 1] == '/' && i > p + 1;
+    const size_t ini = p + 1 + (barra ? 1 : 0);
+    const size_t len = i - ini;
+    tipo = TipoDaMarca(barra, b[i]);
+    return Inserir(b, HashDeNome(b + ini, len), ini, len);
+  }
+
+#if defined(__SSE2__)
+  // Files the marks of b[base, base + 64) (base + 80 <= n), writing them at
+  // saida. The marks are independent of each other, so the processor
+  // overlaps their work. True when one of them turned out to be no mark,
+  // which is then the last '<' of the text (see solto).
+  // Not inlined: its loop keeps its state in registers.
+  [[gnu::noinline]] bool ArquivarBloco(const char* b, size_t n, size_t base, Vistos& vistos,
+                                       uint64_t*& saida) {
+    const __m128i maior = _mm_set1_epi8('>'), espaco = _mm_set1_epi8(' ');
+    const __m128i doisPontos = _mm_set1_epi8(':'), menor = _mm_set1_epi8('<');
+    uint64_t menores = 0;
+    for (unsigned j = 0; j < 4; ++j) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + base + 16 * j));
+      menores |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, menor)))} << (16 * j);
+    }
+    uint64_t* out = saida;
+    for (; menores != 0; menores &= menores - 1) {
+      const size_t q = base + static_cast<size_t>(__builtin_ctzll(menores));
+      // The sixteen bytes after the '<': the name's end and the mark's key.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + q + 1));
+      const unsigned mf = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, maior), _mm_cmpeq_epi8(v, espaco)),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, doisPontos), _mm_cmpeq_epi8(v, menor)))));
+      if (mf == 0) {  // a long name
+        if (!ArquivarLonga(b, n, q, out)) {
+          saida = out;
+          return true;
+        }
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(mf));
+      const __m128i chave =
+          _mm_and_si128(v, PrimeirosBytesDaJanela(k + 1));
+      const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
+      const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
+      // Linear probing from the key's hash to the key or a free slot.
+      const size_t h = vistos.Procurar(lo, hi);
+      uint64_t valor;
+      if (vistos.chaves[h].lo == lo && vistos.chaves[h].hi == hi) {
+        valor = vistos.valores[h];
+        ++vistos.vezes[h];
+      } else {
+        valor = Visto(b, q, k, v, vistos, h, lo, hi);
+      }
+      *out++ = valor | static_cast<uint32_t>(q) << 3;
+    }
+    saida = out;
+    return false;
+  }
+
+  // The slow ways of ArquivarBloco, kept out of its loop so that the loop's
+  // state stays in registers.
+  // A mark whose name outruns its sixteen bytes, at b[q]: filed at out,
+  // or false when its name runs to the end (no mark: solto).
+  [[gnu::noinline]] bool ArquivarLonga(const char* b, size_t n, size_t q, uint64_t*& out) {
+    const size_t i = FimDoNome(b, q + 17, n);
+    if (i == n) {
+      solto = q;
+      return false;
+    }
+    uint32_t tipo;
+    const uint64_t nome = Registrar(b, q, i, tipo);
+    *out++ = nome << 32 | static_cast<uint32_t>(q) << 3 | tipo;
+    ++nomes[nome].n;
+    return true;
+  }
+  // A mark not seen before, its key (lo, hi) missing from vistos (h: the
+  // free slot for it); v: the
+  // sixteen bytes after its '<' at b[q], the name ending at v[k]. Its name
+  // << 32 | kind, remembered while there is room. A closing mark mostly
+  // follows its opening one: when that was seen, its name is known without
+  // looking the name up.
+  [[gnu::noinline]] uint64_t Visto(const char* b, size_t q, unsigned k, __m128i v, Vistos& vistos,
+                                   size_t h, uint64_t lo, uint64_t hi) {
+    uint64_t valor = 0;
+    bool achado = false;
+    // (A name that starts with '/' as well, "<//x>", has no such opening
+    // mark: "</x>" is no opening mark.)
+    if (b[q + 1] == '/' && k >= 1 && b[q + 2] != '/') {
+      // The opening mark's key: the name and the same ending byte.
+      const __m128i chave = _mm_and_si128(
+          _mm_srli_si128(v, 1), PrimeirosBytesDaJanela(k));
+      const uint64_t alo = static_cast<uint64_t>(_mm_cvtsi128_si64(chave));
+      const uint64_t ahi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chave, chave)));
+      const size_t a = vistos.Procurar(alo, ahi);
+      if (vistos.chaves[a].lo == alo && vistos.chaves[a].hi == ahi) {
+        valor = vistos.valores[a] | kFecho;
+        achado = true;
+      }
+    }
+    if (!achado) {
+      uint32_t tipo;
+      valor = uint64_t{Registrar(b, q, q + 1 + k, tipo)} << 32 | tipo;
+    }
+    if (!vistos.Guardar(lo, hi, h, valor)) ++nomes[valor >> 32].n;
+    return valor;
+  }
+#endif
+
+  // Files one more occurrence of the name s[pos, pos+len) with hash h.
+  uint32_t Inserir(const char* s, uint32_t h, size_t pos, size_t len) {
+    size_t mascara = tabela.size() - 1;
+    size_t k = h & mascara;
+    for (uint32_t e; (e = tabela[k]) != 0; k = (k + 1) & mascara) {
+      Nome& nm = nomes[e - 1];
+      if (nm.hash == h && nm.len == len &&
+          (MesmosBytes(s, tamanho, nm.pos, pos, len) || IguaisSemCaixaAscii(s + nm.pos, s + pos, len))) {
+        return e - 1;
+      }
+    }
+    nomes.push_back({h, static_cast<uint32_t>(pos), static_cast<uint32_t>(len), 0, 0});
+    tabela[k] = static_cast<uint32_t>(nomes.size());
+    if (nomes.size() * 2 > tabela.size()) {
+      tabela.assign(tabela.size() * 2, 0);
+      mascara = tabela.size() - 1;
+      for (size_t e = 0; e < nomes.size(); ++e) {
+        size_t j = nomes[e].hash & mascara;
+        while (tabela[j] != 0) j = (j + 1) & mascara;
+        tabela[j] = static_cast<uint32_t>(e + 1);
+      }
+    }
+    return static_cast<uint32_t>(nomes.size() - 1);
+  }
+
+  // The name nome (any letter case) of the indexed buffer s, or nullptr
+  // when no mark has it. Every character of nome is a name character.
+  const Nome* Resolver(const char* s, std::string_view nome) const {
+    const uint32_t h = HashDeNome(nome.data(), nome.size());
+    const size_t mascara = tabela.size() - 1;
+    for (size_t k = h & mascara;; k = (k + 1) & mascara) {
+      const uint32_t e = tabela[k];
+      if (e == 0) return nullptr;
+      const Nome& nm = nomes[e - 1];
+      if (nm.hash == h && nm.len == nome.size() &&
+          IguaisSemCaixaAscii(s + nm.pos, nome.data(), nome.size()))
+        return &nm;
+    }
+  }
+
+};
+
+TLeitor::Busca& TLeitor::EntradaDe(const std::string* buf) const {
+  if (FBuscas[0].buf != buf) {
+    // A buffer not seen lately takes the place of the older one.
+    std::swap(FBuscas[0], FBuscas[1]);
+    if (FBuscas[0].buf != buf) {
+      FBuscas[0] = Busca{};
+      FBuscas[0].buf = buf;
+    }
+  }
+  return FBuscas[0];
+}
+
+void TLeitor::Indexar(Busca& b, size_t ini, size_t fim) const {
+  b.indice.reset();
+  b.varrido = 0;
+  if (fim >= Indice::kMaximo) return;
+  Adotar(b, std::make_shared<const Indice>(std::string_view(*b.buf).substr(0, fim), ini), ini,
+         fim);
+}
+
+void TLeitor::Adotar(Busca& b, std::shared_ptr<const Indice> indice, size_t ini, size_t fim) const {
+  b.cursores.assign(indice->nomes.size(), 0);
+  b.nomes = indice->nomes.data();
+  b.marcas = indice->marcas.get();
+  b.ordem = indice->ordem.get();
+  b.nOrdem = indice->nOrdem;
+  b.bitsResolvidos = kBitsResolvidosMin;
+  while (b.bitsResolvidos < kBitsResolvidosMax && (size_t{1} << b.bitsResolvidos) < 4 * indice->nomes.size())
+    ++b.bitsResolvidos;
+  b.resolvidos.assign(size_t{1} << b.bitsResolvidos, Resolvido{});
+  b.indice = std::move(indice);
+  b.ini = ini;
+  b.fim = fim;
+}
+
+void TLeitor::Varrido(const Trecho& t, size_t bytes) const {
+  Busca& b = EntradaDe(t.buf);
+  b.varrido += bytes;
+  // Index once the scans have cost about half a pass over the text: the
+  // index costs about one pass, and makes every later search nearly free.
+  // A text read once or twice is never indexed. The text is the document
+  // when t lies in it, else t's whole buffer.
+  const bool noArquivo = t.buf == FArquivo.buf && t.off >= FArquivo.off &&
+                         t.off + t.len <= FArquivo.off + FArquivo.len;
+  const size_t ini = noArquivo ? FArquivo.off : 0;
+  const size_t fim = noArquivo ? FArquivo.off + FArquivo.len : t.buf->size();
+  if (2 * b.varrido > fim - ini) Indexar(b, ini, fim);
+}
+
+std::shared_ptr<const std::string> TLeitor::DonoDe(const std::string* buf) const {
+  for (const auto& d : FDonos)
+    if (d.get() == buf) return d;
+  return nullptr;
+}
+
+void TLeitor::Adotar(std::shared_ptr<const std::string> buf) {
+  if (buf && !DonoDe(buf.get())) FDonos.push_back(std::move(buf));
+  auto usado = [this](const std::string* b) {
+    if (FArquivo.buf == b || FGrupo.buf == b) return true;
+    for (size_t i = 0; i < kNiveis; ++i)
+      if (FNivel[i].buf == b || FSalto[i].origem.buf == b) return true;
+    return false;
+  };
+  std::erase_if(FDonos, [&](const auto& d) { return !usado(d.get()); });
+  // The search cache only speaks of buffers held here: a dropped buffer's
+  // address may come back with another text.
+  for (Busca& b : FBuscas)
+    if (b.buf && !DonoDe(b.buf)) b = Busca{};
+}
+
+
+size_t TLeitor::AcharNoArquivo(std::string_view Texto, size_t de) const {
+  const std::string_view doc = Arquivo();
+  Busca* b = IndiceDe(FArquivo);
+  if (!b || Texto.size() < 2 || Texto[0] != '<' || de > doc.size()) return AcharTexto(doc, Texto, de);
+  // Texto as the index files a mark: the name after "<" (and a "/").
+  size_t i = 1;
+  while (i < Texto.size() && kNome[Texto[i]] >= 0) ++i;
+  const bool barra = Texto[1] == '/' && i > 1;
+  const std::string_view nome = Texto.substr(barra ? 2 : 1, i - (barra ? 2 : 1));
+  const bool nomeInteiro = i < Texto.size();  // else Texto ends inside the name
+  const Indice& ix = *b->indice;
+  const char* const s = b->buf->data();
+  const size_t ini = FArquivo.off + de, fim = FArquivo.off + FArquivo.len;
+  auto confere = [&](size_t pos) {
+    return pos + Texto.size() <= fim && std::memcmp(s + pos, Texto.data(), Texto.size()) == 0;
+  };
+  size_t melhor = npos;
+  auto procurar = [&](const Indice::Nome& nm) {
+    const uint32_t* const lista = ix.marcas.get() + nm.ini;
+    uint32_t& cursor = b->cursores[static_cast<size_t>(&nm - ix.nomes.data())];
+    cursor = PrimeiraDesde(lista, nm.n, cursor, ini);
+    for (uint32_t k = cursor; k < nm.n; ++k) {
+      const size_t pos = lista[k] >> 3;
+      if (pos >= melhor) break;
+      if (((lista[k] & kFecho) != 0) == barra && confere(pos)) {
+        melhor = pos;
+        break;
+      }
+    }
+  };
+  if (nomeInteiro) {
+    // A name after "</" is looked up as it is (Resolver takes "/x" for the
+    // closing mark of x).
+    if (nome.empty() || nome.front() != '/') {
+      if (const int32_t e = Lembrado(*b, nome); e >= 0) procurar(ix.nomes[static_cast<size_t>(e)]);
+    } else if (const Indice::Nome* nm = ix.Resolver(s, nome)) {
+      procurar(*nm);
+    }
+  } else {
+    // Texto ends inside a name: every name that starts so.
+    for (const Indice::Nome& nm : ix.nomes)
+      if (nm.len >= nome.size() && IguaisSemCaixaAscii(s + nm.pos, nome.data(), nome.size()))
+        procurar(nm);
+  }
+  // The one '<' the index leaves out: a name running to the end of the text.
+  if (ix.solto != npos && ix.solto >= ini && ix.solto < melhor && confere(ix.solto))
+    melhor = ix.solto;
+  return melhor == npos ? npos : melhor - FArquivo.off;
+}
+
+int32_t TLeitor::Resolver(Busca& b, std::string_view nome) const {
+  for (const char ch : nome)
+    if (kNome[ch] < 0) return kNaoIndexavel;
+  if (!nome.empty() && nome.front() == '/') return kNaoIndexavel;  // filed under another name
+  const Indice::Nome* nm = b.indice->Resolver(b.buf->data(), nome);
+  return nm ? static_cast<int32_t>(nm - b.indice->nomes.data()) : -1;
+}
+
+size_t TLeitor::AcharMarca(const Trecho& t, size_t de, size_t ate, int tipo,
+                           std::string_view nome, bool exato) const {
+  bool fecho = (tipo & kFecho) != 0;
+  // "<" + "/x" is the closing mark of x.
+  if (!fecho && !nome.empty() && nome.front() == '/') {
+    fecho = true;
+    nome.remove_prefix(1);
+  }
+  const std::string_view texto = t.view();
+  ate = std::min(ate, texto.size());
+  if (de > ate || nome.size() + (fecho ? 3 : 2) > ate - de) return npos;
+  bool indexavel = t.buf != nullptr;
+  for (size_t k = 0; indexavel && k < nome.size(); ++k) indexavel = kNome[nome[k]] >= 0;
+  const int procurado = (fecho ? kFecho : 0) | (tipo & 3);
+  if (Consulta c; indexavel && Indexado(t, de, nome, c))
+    return Primeira(t, de, ate, nome, exato, c, {procurado});
+  static constexpr char kFins[] = {'>', ' ', ':'};
+  const Marca agulha(fecho ? "</" : "<", nome, kFins[tipo & 3]);
+  const std::string_view faixa = texto.substr(0, ate);
+  const size_t p =
+      exato ? AcharTexto(faixa, agulha.view(), de) : AcharTextoSemCaixa(faixa, agulha.view(), de);
+  if (indexavel) Varrido(t, p == npos ? ate - de : p - de + agulha.size());
+  return p;
+}
+
+size_t TLeitor::Primeira(const Trecho& t, size_t de, size_t ate, std::string_view nome,
+                         bool exato, Consulta& c, std::initializer_list<int> tipos) const {
+  // Offsets from here on are the buffer's.
+  de += t.off;
+  ate = t.off + std::min(ate, t.len);
+  const char* const s = t.buf->data();
+  size_t melhor = npos;
+  size_t ordem = tipos.size();
+  for (; c.m != c.fim; ++c.m) {
+    const size_t pos = *c.m >> 3;
+    if (pos + nome.size() + 2 > ate) break;  // later ones lie further still
+    if (pos < de) continue;
+    const int tipo = static_cast<int>(*c.m & 7);
+    size_t k = 0;
+    while (k < ordem && *(tipos.begin() + k) != tipo) ++k;
+    if (k == ordem) continue;
+    const size_t barra = (tipo & kFecho) ? 1 : 0;
+    if (pos + nome.size() + 2 + barra > ate) continue;
+    if (exato && std::memcmp(s + pos + 1 + barra, nome.data(), nome.size()) != 0) continue;
+    melhor = pos - t.off;
+    ordem = k;
+    if (k == 0) break;
+  }
+  return melhor;
+}
+
+size_t TLeitor::AcharPreferida(const Trecho& t, size_t de, size_t ate, std::string_view nome,
+                               bool exato, std::initializer_list<int> tipos) const {
+  if (Consulta c; Indexado(t, de, nome, c)) return Primeira(t, de, ate, nome, exato, c, tipos);
+  for (const int tipo : tipos) {
+    const size_t p = AcharMarca(t, de, ate, tipo, nome, exato);
+    if (p != npos) return p;
+  }
+  return npos;
+}
+
+TLeitor::TLeitor() { SetArquivo(std::string()); }
+
+void TLeitor::SetArquivo(std::string texto) {
+  auto buf = std::make_shared<const std::string>(std::move(texto));
+  FArquivo = Trecho{buf.get(), 0, buf->size()};
+  Adotar(std::move(buf));
+}
+
+namespace {
+
+// Offset of parte in todo; std::invalid_argument when it is no view into it.
+size_t OffsetEm(std::string_view todo, std::string_view parte) {
+  const auto de = reinterpret_cast<std::uintptr_t>(parte.data());
+  const auto ini = reinterpret_cast<std::uintptr_t>(todo.data());
+  if (de < ini || de - ini > todo.size() || parte.size() > todo.size() - (de - ini))
+    throw std::invalid_argument("TLeitor::SetArquivo: o trecho não pertence ao texto de origem");
+  return de - ini;
+}
+
+}  // namespace
+
+void TLeitor::SetArquivo(const TLeitor& Origem, std::string_view Parte) {
+  const size_t off = OffsetEm(Origem.Arquivo(), Parte);
+  const std::string* buf = Origem.FArquivo.buf;
+  FArquivo = Trecho{buf, Origem.FArquivo.off + off, Parte.size()};
+  // Piece after piece of one text: the text is ours already (no need to
+  // touch its owner's count).
+  Adotar(DonoDe(buf) ? nullptr : Origem.DonoDe(buf));
+  // Share the origin's index of that text unless we have it already.
+  if (const Busca* b = Origem.IndiceDe(FArquivo); b && !IndiceDe(FArquivo))
+    Adotar(EntradaDe(buf), b->indice, b->ini, b->fim);
+}
+
+void TLeitor::SetArquivo(std::shared_ptr<const std::string> Texto, std::string_view Parte) {
+  if (!Texto) throw std::invalid_argument("TLeitor::SetArquivo: texto nulo");
+  const size_t off = OffsetEm(*Texto, Parte);
+  FArquivo = Trecho{Texto.get(), off, Parte.size()};
+  Adotar(std::move(Texto));
+}
+
+void TLeitor::IndexarArquivo() {
+  if (!IndiceDe(FArquivo))
+    Indexar(EntradaDe(FArquivo.buf), FArquivo.off, FArquivo.off + FArquivo.len);
+}
+
+void TLeitor::SetGrupo(std::string texto) {
+  auto buf = std::make_shared<const std::string>(std::move(texto));
+  FGrupo = Trecho{buf.get(), 0, buf->size()};
+  Adotar(std::move(buf));
+}
+
+void TLeitor::SetGrupoArquivo() { FGrupo = FArquivo; }
+
+void TLeitor::SetNivelArquivo(int nivel) {
+  if (nivel < 1) ErroIndice(nivel - 1);
+  if (nivel >= kNiveis) ErroIndice(nivel);
+  FNivel[0] = FArquivo;
+  FNivel[static_cast<size_t>(nivel)] = FArquivo;
+  FGrupo = FArquivo;
+}
+
+std::string_view TLeitor::Nivel(int nivel) const {
+  if (nivel < 0 || nivel >= kNiveis) ErroIndice(nivel);
+  return FNivel[static_cast<size_t>(nivel)].view();
+}
+
+bool TLeitor::CarregarArquivo(const std::filesystem::path& CaminhoArquivo) {
+  std::ifstream f(CaminhoArquivo, std::ios::binary);
+  std::error_code ec;
+  if (!f || std::filesystem::is_directory(CaminhoArquivo, ec))
+    throw EFiscNFeException("Não foi possível abrir o arquivo \"" + CaminhoArquivo.string() + "\"");
+  const std::string bruto = LerTudo(f);
+  if (f.bad()) throw EFiscNFeException("Erro ao ler o arquivo \"" + CaminhoArquivo.string() + "\"");
+  std::string_view s = bruto;
+  if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+  // As a list of lines: CR LF, LF or a lone CR ends a line, and the joined
+  // text ends every line with CR LF (the line break of the host platform).
+  std::string texto;
+  texto.reserve(s.size() + s.size() / 32 + 2);
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && s[j] != '\r' && s[j] != '\n') ++j;
+    texto.append(s.substr(i, j - i));
+    texto += "\r\n";
+    if (j < s.size()) j += s[j] == '\r' && j + 1 < s.size() && s[j + 1] == '\n' ? 2 : 1;
+    i = j;
+  }
+  SetArquivo(std::move(texto));
+  return true;
+}
+
+bool TLeitor::CarregarArquivo(std::istream& Stream) {
+  // The stream's whole data, like a string stream's data string.
+  Stream.clear();
+  if (Stream.seekg(0, std::ios::beg).fail()) Stream.clear();
+  SetArquivo(LerTudo(Stream));
+  return true;
+}
+
+TLeitor::MarcasDoNome TLeitor::MarcasDoGrupo(const Trecho& t, size_t ate, std::string_view nome,
+                                       Consulta& c) const {
+  // Offsets in the buffer while walking.
+  MarcasDoNome r;
+  const size_t lim = t.off + ate;
+  const size_t len = nome.size();
+  const char* const s = t.buf->data();
+  auto igual = [&](size_t p) {
+    for (size_t k = 0; k < len; ++k)
+      if (s[p + k] != nome[k]) return false;
+    return true;
+  };
+  size_t doisPontos = npos;
+  for (; c.m != c.fim; ++c.m) {
+    const size_t p = *c.m >> 3;
+    if (p + len + 2 > lim) break;
+    const uint32_t tipo = *c.m & 7;
+    if (tipo & kFecho) {
+      if (p + len + 3 > lim || !igual(p + 2)) continue;
+      if ((tipo & 3) == 0) {
+        r.fechamento = p - t.off;
+        break;  // no opening mark past it fits in the group
+      }
+      if ((tipo & 3) == 2 && doisPontos == npos) doisPontos = p - t.off;
+    } else if ((tipo & 3) != 3 && r.abertura[tipo & 3] == npos && igual(p + 1)) {
+      r.abertura[tipo & 3] = p - t.off;
+    }
+  }
+  if (r.fechamento == npos) r.fechamento = doisPontos;
+  return r;
+}
+
+std::string_view TLeitor::rExtrai(int nivel, std::string_view TagInicio, std::string_view TagFim,
+                                  int item) {
+  if (nivel < 1) ErroIndice(nivel - 1);
+  if (nivel >= kNiveis) ErroIndice(nivel);
+  const size_t n = static_cast<size_t>(nivel);
+
+  // The tags may be views into texts of this reader: those stay alive, as
+  // buffers are only dropped when a new text is set.
+  FGrupo = Trecho{};
+  FNivel[0] = FArquivo;
+
+  const std::string_view inicio = Aparar(TagInicio);
+  std::string_view fim = Aparar(TagFim);
+  if (fim.empty()) fim = inicio;
+  const bool mesmoNome = (inicio.data() == fim.data() && inicio.size() == fim.size()) || inicio == fim;
+
+  const Trecho& origem = FNivel[n - 1];
+  const std::string_view texto = origem.view();
+
+  // The marks of the name from the level's start, when its text is
+  // indexed. Most groups asked for are optional ones that the text has no
+  // mark of from there on: nothing to cut.
+  Consulta c;
+  bool indexado = false;
+  if (item <= 1 && mesmoNome) {
+    indexado = Indexado(origem, 0, inicio, c);
+    if (indexado && c.m == c.fim) {
+      FNivel[n] = Trecho{};
+      return {};
+    }
+  }
+
+  // Skip the earlier items: after each, the text starts past the first
+  // closing mark (or, without one, past length(fim) + 2 characters).
+  const int pular = item > 1 ? item - 1 : 0;
+  size_t pos = 0;
+  int feitos = 0;
+  Salto& salto = FSalto[n];
+  if (pular > 0 && salto.pulados <= pular && salto.origem.buf == origem.buf &&
+      salto.origem.off == origem.off && salto.origem.len == origem.len && salto.tagFim == fim) {
+    pos = salto.pos;
+    feitos = salto.pulados;
+  }
+  const size_t tam = texto.size();
+  for (; feitos < pular; ++feitos) {
+    const size_t p = AcharMarca(origem, pos, tam, kFecho, fim, true);
+    pos = p == npos ? std::min(tam, pos + fim.size() + 2) : p + fim.size() + 3;
+  }
+  if (pular > 0) {
+    salto.origem = origem;
+    salto.tagFim.assign(fim);
+    salto.pulados = pular;
+    salto.pos = pos;
+  }
+
+  // The closing mark of a group: "</tag>", else "</tag:".
+  auto fechamento = [&](size_t de, size_t ate) {
+    return AcharPreferida(origem, de, ate, fim, true, {kFecho, kFecho | 2});
+  };
+
+  // Cut the text one character past its first closing mark; without one,
+  // to length(fim) + 3 characters, which normally leaves no group. Offsets
+  // below are in texto; the cut text is [pos, corte). Then the opening
+  // mark: "<tag>", else "<tag " (with attributes), else "<tag:".
+  size_t pf, corte, pi;
+  if (mesmoNome && pular > 0) indexado = Indexado(origem, pos, inicio, c);
+  if (indexado) {
+    // Opening and closing marks share the name: one walk over its marks.
+    const MarcasDoNome m = MarcasDoGrupo(origem, tam, inicio, c);
+    pf = m.fechamento;
+    corte = std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
+    pi = npos;
+    for (const size_t a : m.abertura) {
+      if (a != npos && a + inicio.size() + 2 <= corte) {
+        pi = a;
+        break;
+      }
+    }
+  } else {
+    pf = fechamento(pos, tam);
+    corte = std::min(tam, pos + (pf == npos ? fim.size() + 3 : pf - pos + fim.size() + 4));
+    pi = AcharPreferida(origem, pos, corte, inicio, true, {0, 1, 2});
+  }
+
+  std::string_view resultado;
+  if (pi != npos) {
+    // The group ends at the first closing mark from its start: the one
+    // found above unless the opening mark stands past it.
+    const size_t pf2 = pf != npos && pi <= pf ? pf : fechamento(pi, corte);
+    const size_t tamanho = pf2 == npos ? fim.size() + 2 : pf2 - pi + fim.size() + 3;
+    resultado = AparaDireita(texto.substr(pi, std::min(tamanho, corte - pi)));
+  }
+
+  // A group not found leaves its level empty too, so groups cut below it
+  // never come from an unrelated earlier group.
+  Trecho achado;
+  if (!resultado.empty()) {
+    achado.buf = origem.buf;
+    achado.off = origem.off + static_cast<size_t>(resultado.data() - texto.data());
+    achado.len = resultado.size();
+  }
+  FNivel[n] = achado;
+  FGrupo = achado;
+  return FGrupo.view();
+}
+
+TCampoValor TLeitor::Converter(TdfeTipoCampo Tipo, std::string_view TAG, std::string_view Conteudo) {
+  return Converte(Tipo, Aparar(TAG), Conteudo);
+}
+
+TCampoValor TLeitor::rCampo(TdfeTipoCampo Tipo, std::string_view TAG,
+                            std::string_view TAGparada) const {
+  return Converte(Tipo, Aparar(TAG), rConteudo(TAG, TAGparada));
+}
+
+std::string_view TLeitor::rConteudo(std::string_view TAG, std::string_view TAGparada) const {
+  const std::string_view grupo = FGrupo.view();
+  const std::string_view tag = Aparar(TAG);
+  const std::string_view parada = Aparar(TAGparada);
+  const size_t tam = grupo.size();
+
+  // The first "<TAG>" and the first "</TAG>" of the group, in one walk over
+  // the name's marks when the group's text is indexed.
+  size_t p = npos, fecha = npos;
+  if (Consulta c; Indexado(FGrupo, 0, tag, c)) {
+    const size_t ate = FGrupo.off + tam;
+    for (; c.m != c.fim; ++c.m) {
+      const size_t pos = *c.m >> 3;
+      if (pos + tag.size() + 2 > ate) break;
+      const uint32_t tipo = *c.m & 7;
+      if (tipo == 0 && p == npos) {
+        p = pos - FGrupo.off;
+      } else if (tipo == kFecho && fecha == npos && pos + tag.size() + 3 <= ate) {
+        fecha = pos - FGrupo.off;
+      }
+      if (p != npos && fecha != npos) break;
+    }
+  } else {
+    p = AcharMarca(FGrupo, 0, tam, 0, tag, false);
+    if (p != npos) fecha = AcharMarca(FGrupo, 0, tam, kFecho, tag, false);
+  }
+
+  std::string_view conteudo;
+  if (p != npos) {
+    size_t stop = p;
+    if (!parada.empty()) {
+      stop = AcharMarca(FGrupo, 0, tam, 0, parada, false);
+      if (stop == npos) stop = p;
+    }
+    if (stop >= p) conteudo = ConteudoEntre(grupo, p, fecha, tag.size());
+  }
+  return conteudo;
+}
+
+TLeitor::Campos::Campos(std::span<const std::string_view> Nomes) {
+  if (Nomes.size() > kMaximo)
+    throw std::invalid_argument("TLeitor::Campos: mais de " + std::to_string(kMaximo) + " campos");
+  for (const std::string_view n : Nomes) FNomes.emplace_back(Aparar(n));
+}
+
+void TLeitor::Preparar(Campos& Lista, Busca& b) const {
+  // The same index (the weak pointer keeps its control block, so a new
+  // index is never taken for it).
+  if (!Lista.FIndice.owner_before(b.indice) && !b.indice.owner_before(Lista.FIndice)) return;
+  const size_t n = Lista.FNomes.size();
+  Lista.FIndice = b.indice;
+  Lista.FRepetidos.clear();
+  // A text of very many names is read name by name instead.
+  const size_t nomes = b.indice->nomes.size();
+  Lista.FIndexaveis = nomes <= Campos::kMaximoDeNomes;
+  if (!Lista.FIndexaveis) return;
+  Lista.FPosicao.assign(nomes, Campos::kNenhum);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t e = Resolver(b, Lista.FNomes[i]);
+    if (e == kNaoIndexavel) Lista.FIndexaveis = false;
+    if (e < 0) continue;
+    uint8_t& posicao = Lista.FPosicao[static_cast<size_t>(e)];
+    if (posicao == Campos::kNenhum)
+      posicao = static_cast<uint8_t>(i);
+    else  // a name listed twice (maybe in another case)
+      Lista.FRepetidos.emplace_back(static_cast<uint8_t>(i), posicao);
+  }
+}
+
+size_t TLeitor::PrimeiraNaOrdem(Busca& b, size_t de) {
+  const uint64_t* const o = b.ordem;
+  const size_t n = b.nOrdem;
+  auto antes = [de](uint64_t a) { return (static_cast<uint32_t>(a) >> 3) < de; };
+  // Groups are mostly read forward, a few dozen marks past the last one:
+  // step from there, with a branch the processor predicts, and search by
+  // halves only for a long jump or a step back.
+  size_t k = std::min(b.cursorOrdem, n);
+  if (k > 0 && !antes(o[k - 1])) {
+    k = static_cast<size_t>(std::partition_point(o, o + k, antes) - o);
+  } else {
+    const size_t limite = std::min(n, k + 64);
+    // Sorted: when the eighth mark on lies before de, so do the seven before it.
+    while (k + 8 <= limite && antes(o[k + 7])) k += 8;
+    while (k < limite && antes(o[k])) ++k;
+    if (k == limite) k = static_cast<size_t>(std::partition_point(o + k, o + n, antes) - o);
+  }
+  b.cursorOrdem = k;
+  return k;
+}
+
+void TLeitor::rConteudos(Campos& Lista, std::span<std::string_view> Conteudos) const {
+  const size_t n = Lista.FNomes.size();
+  if (Conteudos.size() != n)
+    throw std::invalid_argument("TLeitor::rConteudos: espaço para " + std::to_string(Conteudos.size()) +
+                                " campos, a lista tem " + std::to_string(n));
+  Busca* b = IndiceDe(FGrupo);
+  if (b) Preparar(Lista, *b);
+  if (!b || !Lista.FIndexaveis) {
+    for (size_t i = 0; i < n; ++i) Conteudos[i] = rConteudo(Lista.FNomes[i]);
+    return;
+  }
+  // As rConteudo finds them: the first "<name>" and the first "</name>" of
+  // each name, both lying wholly in the group; here from one walk over the
+  // group's marks in text order. Offsets in the buffer.
+  std::array<size_t, Campos::kMaximo> abre, fecha;
+  std::array<uint8_t, Campos::kMaximo> achados;  // names with an opening mark
+  size_t nAchados = 0;
+  std::fill_n(abre.begin(), n, npos);
+  std::fill_n(fecha.begin(), n, npos);
+  const size_t ini = FGrupo.off, ate = FGrupo.off + FGrupo.len;
+  const uint64_t* const o = b->ordem;
+  const uint8_t* const posicao = Lista.FPosicao.data();
+  for (const uint64_t* m = o + PrimeiraNaOrdem(*b, ini); m != o + b->nOrdem; ++m) {
+    const uint64_t a = *m;
+    const size_t pos = static_cast<uint32_t>(a) >> 3;
+    if (pos >= ate) break;
+    const size_t i = posicao[a >> 32];
+    if (i == Campos::kNenhum) continue;  // a mark of a name not asked for
+    const size_t len = Lista.FNomes[i].size();
+    const uint32_t tipo = static_cast<uint32_t>(a) & 7;
+    if (tipo == 0) {
+      if (abre[i] == npos && pos + len + 2 <= ate) {
+        abre[i] = pos;
+        achados[nAchados++] = static_cast<uint8_t>(i);
+      }
+    } else if (tipo == kFecho) {
+      if (fecha[i] == npos && pos + len + 3 <= ate) fecha[i] = pos;
+    }
+  }
+  std::fill(Conteudos.begin(), Conteudos.end(), std::string_view());
+  const std::string_view grupo = FGrupo.view();
+  for (size_t k = 0; k < nAchados; ++k) {
+    const size_t i = achados[k];
+    Conteudos[i] = ConteudoEntre(grupo, abre[i] - ini, fecha[i] == npos ? npos : fecha[i] - ini,
+                                 Lista.FNomes[i].size());
+  }
+  for (const auto& [i, primeiro] : Lista.FRepetidos) Conteudos[i] = Conteudos[primeiro];
+}
+
+std::string TLeitor::rCampoCNPJCPF(std::string_view TAGparada) const {
+  std::string r = rCampo(tcStr, "CNPJ", TAGparada).AsString();
+  if (Aparar(r).empty()) r = rCampo(tcStr, "CPF", TAGparada).AsString();
+  return r;
+}
+
+TCampoValor TLeitor::rAtributo(std::string_view Atributo) const {
+  const std::string_view grupo = FGrupo.view();
+  const std::string_view nome = Aparar(Atributo);
+  if (nome.empty()) return {};
+  const size_t p = AcharTexto(grupo, nome);
+  if (p == npos) return {};
+  std::string_view resto = Aparar(grupo.substr(p + nome.size()));
+  // Double quotes when the rest of the group has any, else single ones.
+  const char aspa = resto.find('"') != npos ? '"' : '\'';
+  const size_t a = resto.find(aspa);
+  if (a == npos) return {};
+  resto = Aparar(resto.substr(a + 1));
+  const size_t b = resto.find(aspa);
+  if (b == npos || b == 0) return {};
+  return TCampoValor::Texto(DecodificarTextoXML(resto.substr(0, b)));
+}
+
+}  // namespace fisc
