@@ -11,7 +11,7 @@
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/ws/ExecutableDir.h"
 #include "platform/report/qt/ReportUi.h"
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 
 namespace fisc::printer {
 

@@ -83,7 +83,7 @@ void TdmFiscNFeRE::CarregaParametros() {
                        "  Valor Total: " + DFeUtil::FormatFloat(n.Total.ICMSTot.vNF, ",0.00");
   }
   t.SetString("ResumoCanhoto", resumo);
-  t.SetString("Mensagem0", Mensagem0(n, o, MarcaDaguaMSG));
+  t.SetString("Mensagem0", Mensagem0(n, o, o.MarcaDaguaMSG));
   if (!EstaEmBranco(o.Logo)) t.SetString("Imagem", o.Logo);
   t.SetString("Sistema", o.Sistema.empty() ? o.SistemaPadrao : o.Sistema);
   t.SetString("Usuario", o.Usuario.empty() ? std::string() : " - " + o.Usuario);
@@ -155,9 +155,9 @@ void TdmFiscNFeRE::CarregaParametros() {
     const bool arquivo = std::filesystem::is_regular_file(o.Logo, ec);
     t.SetBytes("LogoCarregado", arquivo ? LerArquivo(o.Logo) : o.Logo);
   }
-  t.SetString("DescricaoViaEstabelec", DescricaoViaEstabelec);
+  t.SetString("DescricaoViaEstabelec", o.DescricaoViaEstabelec);
   t.SetInteger("QtdeItens", n.Det.Count());
-  t.SetString("ExpandirDadosAdicionaisAuto", ExpandirDadosAdicionaisAuto ? "S" : "N");
+  t.SetString("ExpandirDadosAdicionaisAuto", o.ExpandirDadosAdicionaisAuto ? "S" : "N");
 }
 
 void TdmFiscNFeRE::CarregaInformacoesAdicionais() {

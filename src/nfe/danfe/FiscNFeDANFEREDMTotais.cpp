@@ -74,16 +74,17 @@ void TdmFiscNFeRE::CarregaCalculoImposto() {
   t.SetFloat("VTotTrib", D(tot.vTotTrib));
 
   double perc = 0;
-  if (TributosPercentual == ptPersonalizado)
-    perc = TributosPercentualPersonalizado;
-  else if (TributosPercentual == ptValorProdutos && tot.vProd > Currency())
+  const TdfePercentualTributos base = FOwner.TributosPercentual();
+  if (base == ptPersonalizado)
+    perc = FOwner.TributosPercentualPersonalizado();
+  else if (base == ptValorProdutos && tot.vProd > Currency())
     perc = D(tot.vTotTrib) * 100.0 / D(tot.vProd);
-  else if (TributosPercentual == ptValorNF && tot.vNF > Currency())
+  else if (base == ptValorNF && tot.vNF > Currency())
     perc = D(tot.vTotTrib) * 100.0 / D(tot.vNF);
   t.SetFloat("VTribPerc", perc);
-  if (!TributosFonte.empty()) t.SetString("VTribFonte", "(Fonte: " + TributosFonte + ")");
-  t.SetFloat("vTotPago", t.Valor(0, "VProd").Number + D(vTroco));
-  t.SetFloat("vTroco", D(vTroco));
+  if (!FOwner.TributosFonte.empty()) t.SetString("VTribFonte", "(Fonte: " + FOwner.TributosFonte + ")");
+  t.SetFloat("vTotPago", t.Valor(0, "VProd").Number + D(FOwner.vTroco));
+  t.SetFloat("vTroco", D(FOwner.vTroco));
 }
 
 void TdmFiscNFeRE::CarregaTransportador() {
@@ -155,7 +156,7 @@ void TdmFiscNFeRE::CarregaFatura() {
   const TNFe& n = Nota();
   TMemTable& t = T(iFatura);
   t.Recriar();
-  if (!ExibeCampoFatura) return;
+  if (!FOwner.ExibeCampoFatura) return;
   t.Append();
   t.SetString("Pagamento", n.Ide.indPag == ipVista   ? "PAGAMENTO À VISTA"
                            : n.Ide.indPag == ipPrazo ? "PAGAMENTO A PRAZO"

@@ -49,15 +49,6 @@ TFiscNFeDANFERE::TFiscNFeDANFERE() : FdmDanfe(std::make_unique<TdmFiscNFeRE>(*th
 // destroyed in reverse order, and FdmDanfe is declared first).
 TFiscNFeDANFERE::~TFiscNFeDANFERE() = default;
 
-void TFiscNFeDANFERE::SetTributosPercentual(TdfePercentualTributos value) {
-  FTributosPercentual = value;
-  if (value != ptPersonalizado) FTributosPercentualPersonalizado = 0;
-}
-
-void TFiscNFeDANFERE::SetTributosPercentualPersonalizado(double value) {
-  FTributosPercentualPersonalizado = FTributosPercentual == ptPersonalizado ? value : 0;
-}
-
 report::TQtReport& TFiscNFeDANFERE::Report() {
   if (FReport) return *FReport;
   if (!FReportProprio) FReportProprio = std::make_unique<report::TQtReport>();
@@ -76,22 +67,6 @@ report::TQtReport& TFiscNFeDANFERE::NovoRelatorioEvento() {
   return *FReportEvento;
 }
 
-void TFiscNFeDANFERE::CopiarConfiguracoes() {
-  TdmFiscNFeRE& dm = *FdmDanfe;
-  dm.ExibirTotalTributosItem = ExibirTotalTributosItem;
-  dm.ExibeCampoFatura = ExibeCampoFatura;
-  dm.TributosFonte = TributosFonte;
-  dm.TributosPercentual = FTributosPercentual;
-  dm.TributosPercentualPersonalizado = FTributosPercentualPersonalizado;
-  dm.MarcaDaguaMSG = MarcaDaguaMSG;
-  dm.ImprimirUnQtVlComercial = ImprimirUnQtVlComercial;
-  dm.ExpandirDadosAdicionaisAuto = ExpandirDadosAdicionaisAuto;
-  dm.vTroco = vTroco;
-  dm.Detalhado = Detalhado;
-  dm.DescricaoViaEstabelec = DescricaoViaEstabelec;
-  dm.URLConsultaPublica = URLConsultaPublica;
-}
-
 void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
   rel.PrintOptions.Copies = NumCopias;
   rel.PrintOptions.ShowDialog = ShowDialog;
@@ -100,7 +75,6 @@ void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
 }
 
 bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
-  CopiarConfiguracoes();
   report::TQtReport& rel = Report();
   rel.SetDataSource(FdmDanfe.get());
   ConfigurarImpressao(rel);
@@ -187,7 +161,6 @@ bool TFiscNFeDANFERE::PrepararRelatorioEvento() {
   const TNotasFiscais& notas = FiscNFe()->NotasFiscais();
   if (notas.Count() > 0) {
     rel.SetVariable("PossuiNFe", report::FieldValue::FromText("S"));
-    CopiarConfiguracoes();
     FdmDanfe->NFe = &notas[0].NFe();
     FdmDanfe->CarregaDadosNFe();
   }

@@ -7,7 +7,7 @@
 
 #include "DanfeRender.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 namespace {
 
 using report::testing::HaveTool;
@@ -116,4 +116,4 @@ TEST(DanfePdf, QpdfAceitaODocumentoDeVariasPaginas) {
 }
 
 }  // namespace
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

@@ -1,6 +1,6 @@
 // The script of the embedded DANFE template: what each before-print rule
 // switches on or off, seen in the rendered pages.
-#include "printer/DanfeScript.h"
+#include "nfe/danfere/DanfeScript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "DanfeRender.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 namespace {
 
 using report::testing::HaveTool;
@@ -256,4 +256,4 @@ TEST_F(DanfeScriptTest, LogoInexistenteFalhaComONomeDoArquivo) {
 }
 
 }  // namespace
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

@@ -15,7 +15,7 @@
 
 #include "platform/report/Report.h"
 
-namespace fisc::printer {
+namespace fisc {
 
 // Names of the template's script variables.
 inline constexpr std::string_view kVarDadosEndereco = "DADOS_ENDERECO";
@@ -46,4 +46,4 @@ std::string DadosEnderecoDANFE(std::string_view xLgr, std::string_view nro, std:
 // code: "CST" for the normal regime (3), "CSOSN" for anything else.
 std::string DescricaoCSTDANFE(std::string_view crt);
 
-}  // namespace fisc::printer
+}  // namespace fisc

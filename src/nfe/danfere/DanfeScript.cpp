@@ -1,4 +1,4 @@
-#include "printer/DanfeScript.h"
+#include "nfe/danfere/DanfeScript.h"
 
 #include <filesystem>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include "platform/report/ReportPicture.h"
 
-namespace fisc::printer {
+namespace fisc {
 
 using report::FieldValue;
 using report::TReportContext;
@@ -162,4 +162,4 @@ void LigarScriptDANFE(report::TReport& report) {
   report.OnBeforePrint("Overlay1", Overlay1);
 }
 
-}  // namespace fisc::printer
+}  // namespace fisc

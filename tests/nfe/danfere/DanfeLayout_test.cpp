@@ -5,7 +5,7 @@
 
 #include "DanfeRender.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 namespace {
 
 using report::testing::HaveTool;
@@ -317,4 +317,4 @@ TEST_F(DanfeLayoutTest, GradeDeProdutos) {
 }
 
 }  // namespace
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

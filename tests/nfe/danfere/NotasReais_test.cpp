@@ -13,9 +13,9 @@
 #include "nfe/doc/dfeNFe.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/ReportTestSupport.h"
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 
-namespace fisc::printer {
+namespace fisc::danfere {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,4 +105,4 @@ TEST(NotasReais, EveryReferenceInvoiceRendersWithItsKeyIssuerAndTotal) {
 }
 
 }  // namespace
-}  // namespace fisc::printer
+}  // namespace fisc::danfere
