@@ -125,7 +125,7 @@ void TdmFiscNFeRE::CarregaEmitente() {
   t.SetString("IEST", e.IEST);
   const std::string crt = ParaCodigo(e.CRT);
   t.SetString("CRT", crt);
-  t.SetString("DESCR_CST", crt == "1" ? "CSOSN" : "CST");
+  t.SetString("DESCR_CST", ItensComCSOSN(e.CRT) ? "CSOSN" : "CST");
 
   // The address block reads the row's own (normalised, formatted) values.
   auto campo = [&](std::string_view nome) { return Trim(t.AsString(0, nome)); };

@@ -160,7 +160,7 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
     t.SetString("CST", cst);
     doModelo ? icmsDoModelo() : icmsZero();
   };
-  if (n.Emit.CRT != crtSimplesNacional) {
+  if (!ItensComCSOSN(n.Emit.CRT)) {
     switch (icms.CST) {
       case cst00: coluna("00", true); break;
       case cst10:

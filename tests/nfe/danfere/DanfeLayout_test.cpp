@@ -228,7 +228,22 @@ TEST_F(DanfeLayoutTest, EmitenteSemLogoOcupaACaixaToda) {
   ASSERT_EQ(Juntar(nome), "EMITENTE LTDA");
   EXPECT_NEAR((nome.front()->XMin + nome.back()->XMax) / 2, kMargemEsq + 46, kTol);
   auto endereco = NaCaixa(Pagina(), kMargemEsq, y + 12.6, 92, 16.5);
-  EXPECT_EQ(Juntar(endereco), "RUA A, 10 CENTRO - SAO PAULO - SP Fone: (11)3333-4444 CEP: 01001-000");
+  EXPECT_EQ(Juntar(endereco), "RUA A, 10 - CENTRO - SAO PAULO - SP Fone: (11)3333-4444 - CEP: 01001-000");
+}
+
+TEST(DanfeEmitente, EnderecoImpressoTemOComplemento) {
+  if (!report::testing::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 0);
+  nfe.Emit.EnderEmit.xCpl = "GALPAO 3";
+  auto r = Renderizar(nfe, "emitente_complemento", [](TFiscNFeDANFEClass& d) { d.Site = "www.emitente.com.br"; });
+  ASSERT_EQ(r.Paginas.size(), 1u);
+  // The block of the data set, printed as it is: complement after the
+  // number, the site on a line of its own.
+  auto endereco = NaCaixa(r.Paginas[0], kMargemEsq, kMargemSup + kAlturaCanhoto + 12.6, 92, 16.5);
+  EXPECT_EQ(Juntar(endereco),
+            "RUA A, 10, GALPAO 3 - CENTRO - SAO PAULO - SP Fone: (11)3333-4444 - CEP: 01001-000 "
+            "www.emitente.com.br");
 }
 
 TEST_F(DanfeLayoutTest, DuplicatasEmCincoColunas) {
