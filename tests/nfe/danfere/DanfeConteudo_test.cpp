@@ -1,0 +1,84 @@
+// What the DANFE prints, read back from the PDF the printer's form makes:
+// values beside their captions, as a warehouse clerk or an accountant reads
+// them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DanfeRender.h"
+#include "nfe/danfere/FrmDANF.h"
+
+namespace fisc::danfere::teste {
+namespace {
+
+namespace fs = std::filesystem;
+using fisc::teste::Cur;
+using report::testing::HaveTool;
+using report::testing::ReadPdfWords;
+using report::testing::TestDir;
+
+constexpr double kTopoCabecalho1 = kMargemSup + kAlturaCanhoto;
+constexpr double kTopoImposto = kTopoCabecalho1 + kAlturaCabecalho + kAlturaDestinatario;  // no duplicates
+constexpr double kTopoLinha1 = kTopoImposto + kAlturaImposto + kAlturaTituloProdutos;      // first item row
+
+class DanfeConteudo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
+  }
+
+  // The DANFE of `nfe` as Calvix prints it: its form, its settings.
+  std::vector<PdfPage> PeloFormulario(const TNFe& nfe, const std::string& nome) {
+    TFrmDANF form;
+    form.FiscNFeDANFERE1.MostrarStatus = false;
+    const fs::path pdf = TestDir("conteudo_" + nome) / "danfe.pdf";
+    form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+    form.FiscNFeDANFERE1.ImprimirDANFEPDF(&nfe);
+    return ReadPdfWords(pdf);
+  }
+};
+
+// An item sold by the box of 20 units: commercial unit CX, taxable unit UN.
+void ItemEmCaixas(TNFe& nfe) {
+  NotaCompleta(nfe, 1, 0);
+  auto& p = nfe.Det[0].Prod;
+  p.uCom = "CX";
+  p.qCom = Cur(12);
+  p.vUnCom = 38;
+  p.uTrib = "UN";
+  p.qTrib = Cur(240);
+  p.vUnTrib = 1.9;
+  p.vProd = Cur(456);
+}
+
+TEST_F(DanfeConteudo, ItemRowAddsUpInItsCommercialUnit) {
+  TNFe nfe;
+  ItemEmCaixas(nfe);
+  auto paginas = PeloFormulario(nfe, "unidade");
+  ASSERT_EQ(paginas.size(), 1u);
+  // UNID. QUANTIDADE VALOR UNITÁRIO: 12 CX x 38,00 = 456,00, not the
+  // taxable unit's 1,90.
+  EXPECT_EQ(Juntar(NaCaixa(paginas[0], kMargemEsq + 98.5, kTopoLinha1, 6 + 11.5 + 12, 3.5)), "CX 12,00 38,00");
+}
+
+TEST_F(DanfeConteudo, ReferenceInvoiceSoldByTheBoxPrintsTheBoxPrice) {
+  const fs::path arquivo =
+      fs::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "nfe_big_font_size_v4.00.xml";
+  if (!fs::exists(arquivo)) GTEST_SKIP() << "reference invoices absent";
+  TFrmDANF form;
+  form.FiscNFeDANFERE1.MostrarStatus = false;
+  const fs::path pdf = TestDir("conteudo_unidade_real") / "danfe.pdf";
+  form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+  form.FiscNFeDANFERE1.Detalhado = true;
+  form.FiscNFe1.NotasFiscais().LoadFromFile(arquivo.string());
+  form.FiscNFe1.NotasFiscais().ImprimirPDF();
+  auto paginas = ReadPdfWords(pdf);
+  ASSERT_FALSE(paginas.empty());
+  // Item ITE-002: 12 CX at 38,00 (240 UN at 1,90 on the taxable side).
+  const PdfWord* codigo = paginas[0].First("ITE-002");
+  ASSERT_NE(codigo, nullptr);
+  EXPECT_EQ(Juntar(Linha(paginas[0], codigo->YMin, kMargemEsq + 98.5, kMargemEsq + 128)), "CX 12,00 38,00");
+}
+
+}  // namespace
+}  // namespace fisc::danfere::teste
