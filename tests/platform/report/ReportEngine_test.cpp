@@ -316,6 +316,19 @@ TEST_F(ReportEngineTest, AppendedPreparationsFollowWithTheirOwnPageNumbers) {
   EXPECT_EQ(report.PreparedPages().PageCount(), 2) << "clearing starts from empty pages";
 }
 
+TEST_F(ReportEngineTest, TotalPagesCountsThePagesOfItsOwnDocument) {
+  TReportBand body = Band("Corpo", bkMasterData, 60, {Text("", 0, 0, 50, 5, "folha [Page]/[TotalPages]")});
+  body.RowCount = 3;  // three pages of 60 mm
+  report.Template.Pages.push_back(SmallPage({body}));
+  ASSERT_TRUE(report.PrepareReport());
+  report.Template.FindBand("Corpo")->RowCount = 1;
+  ASSERT_TRUE(report.PrepareReport(false));  // an appended document of one page
+  const TPreparedReport& r = report.PreparedPages();
+  ASSERT_EQ(r.PageCount(), 4) << "counting lays out no extra pages";
+  for (const char* folha : {"folha 1/3", "folha 2/3", "folha 3/3", "folha 1/1"})
+    EXPECT_EQ(FindText(r, folha).size(), 1u) << folha;
+}
+
 TEST_F(ReportEngineTest, HandlersSeeVariablesAndTheirChangesLastOnePreparation) {
   Rows(1);
   report.Template.Variables.emplace_back("DESCR_CST", FieldValue::FromText("?"));
