@@ -22,11 +22,15 @@ TFrmDANF::TFrmDANF() {
   ws.SetIntervaloTentativas(1000);
   ws.AjustaAguardaConsultaRet = true;
 
-  // The DANFE component keeps its defaults (preview, one copy, item totals
-  // net of their discount, the specific item details, no logo, the
-  // protocol of the file, the system's default printer) but for the
-  // printer dialog, shown before printing from the preview.
+  // The DANFE component keeps its defaults (preview, one copy, the specific
+  // item details, no logo, the protocol of the file, the system's default
+  // printer) but for the printer dialog, shown before printing from the
+  // preview, and the items' totals.
   FiscNFeDANFERE1.ShowDialog = true;
+  // The official layout prints each item's gross value (vProd) under
+  // "VALOR TOTAL", so that the column adds up to the products' total; the
+  // discount has its own column.
+  FiscNFeDANFERE1.ImprimirTotalLiquido = false;
 
   FiscNFe1.SetDANFE(&FiscNFeDANFERE1);
   CarregarTemplateDANFE(rptReport);

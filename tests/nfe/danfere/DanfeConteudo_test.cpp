@@ -80,5 +80,16 @@ TEST_F(DanfeConteudo, ReferenceInvoiceSoldByTheBoxPrintsTheBoxPrice) {
   EXPECT_EQ(Juntar(Linha(paginas[0], codigo->YMin, kMargemEsq + 98.5, kMargemEsq + 128)), "CX 12,00 38,00");
 }
 
+TEST_F(DanfeConteudo, ItemTotalIsGrossAndTheColumnAddsUpToTheProductsTotal) {
+  TNFe nfe;
+  ItemEmCaixas(nfe);
+  nfe.Det[0].Prod.vDesc = Cur(6);
+  auto paginas = PeloFormulario(nfe, "total_bruto");
+  ASSERT_EQ(paginas.size(), 1u);
+  // VALOR DESCONTO and VALOR TOTAL: the discount in its own column, the
+  // total gross, as "VALOR TOTAL DOS PRODUTOS" (456,00) counts it.
+  EXPECT_EQ(Juntar(NaCaixa(paginas[0], kMargemEsq + 128, kTopoLinha1, 24, 3.5)), "6,00 456,00");
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
