@@ -106,7 +106,8 @@ void TdmFiscNFeRE::CarregaEmitente() {
   TMemTable& t = T(iEmitente);
   t.Recriar();
   t.Append();
-  t.SetString("CNPJ", DFeUtil::FormatarCNPJ(e.CNPJCPF));
+  // A rural producer issues under a CPF: its pattern, not a CNPJ's.
+  t.SetString("CNPJ", CNPJouCPF(e.CNPJCPF));
   t.SetString("XNome", e.xNome);
   t.SetString("XFant", e.xFant);
   t.SetString("XLgr", end.xLgr);

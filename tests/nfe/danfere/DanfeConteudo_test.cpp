@@ -91,5 +91,14 @@ TEST_F(DanfeConteudo, ItemTotalIsGrossAndTheColumnAddsUpToTheProductsTotal) {
   EXPECT_EQ(Juntar(NaCaixa(paginas[0], kMargemEsq + 128, kTopoLinha1, 24, 3.5)), "6,00 456,00");
 }
 
+TEST_F(DanfeConteudo, IssuerByCpfPrintsACpf) {
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 0);
+  nfe.Emit.CNPJCPF = "12345678909";
+  auto paginas = PeloFormulario(nfe, "emitente_cpf");
+  ASSERT_EQ(paginas.size(), 1u);
+  EXPECT_EQ(Juntar(NaCaixa(paginas[0], kMargemEsq + 134, kTopoCabecalho1 + 39 + 2.5, 66, 4.5)), "123.456.789-09");
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
