@@ -100,5 +100,18 @@ TEST_F(DanfeConteudo, IssuerByCpfPrintsACpf) {
   EXPECT_EQ(Juntar(NaCaixa(paginas[0], kMargemEsq + 134, kTopoCabecalho1 + 39 + 2.5, 66, 4.5)), "123.456.789-09");
 }
 
+TEST_F(DanfeConteudo, MoneyWithThousandsSeparatorsEverywhere) {
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 1);
+  nfe.Cobr.Dup[0].vDup = Cur(8688.55);
+  nfe.Total.ICMSTot.vNF = Cur(8688.55);
+  auto paginas = PeloFormulario(nfe, "dinheiro");
+  ASSERT_EQ(paginas.size(), 1u);
+  const PdfPage& p = paginas[0];
+  // The duplicate, the receipt stub's total and the tax block's total.
+  EXPECT_EQ(p.Find("8.688,55").size(), 3u);
+  EXPECT_TRUE(p.Find("8688,55").empty());
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
