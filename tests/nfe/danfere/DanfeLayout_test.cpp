@@ -262,7 +262,7 @@ TEST_F(DanfeLayoutTest, DuplicatasEmCincoColunas) {
     ASSERT_EQ(valores.size(), 3u);
     EXPECT_EQ(valores[0]->Text, "00" + std::to_string(k));
     EXPECT_EQ(valores[1]->Text, venc[k - 1]);
-    EXPECT_EQ(valores[2]->Text, std::to_string(1234 + k) + ",50");  // no thousands separator
+    EXPECT_EQ(valores[2]->Text, "1." + std::to_string(234 + k) + ",50");  // money format
     for (const PdfWord* v : valores) EXPECT_NEAR(v->XMax, x + 40 - 0.8, kTol);
     // Captions and values on the same three lines.
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(valores[i]->YMin, legendas[i == 2 ? 2 : i]->YMin, kTol);
