@@ -90,6 +90,11 @@ void TdmFiscNFeRE::CriarTabelas() {
       {"ModFrete", ftString, 14}, {"CNPJCPF", ftString, 18}, {"XNome", ftString, 60},
       {"IE", ftString, 14},       {"XEnder", ftString, 60},  {"XMun", ftString, 60},
       {"UF", ftString, 2},
+      // Every volume group at once, as the DANFE prints them: quantities
+      // and weights summed, the texts of the groups (each once) joined.
+      {"VolumesQVol", ftFloat},         {"VolumesEsp", ftString, 200},
+      {"VolumesMarca", ftString, 200},  {"VolumesNVol", ftString, 200},
+      {"VolumesPesoB", ftFloat},        {"VolumesPesoL", ftFloat},
   }));
 
   t.emplace_back(TMemTable("Veiculo", {

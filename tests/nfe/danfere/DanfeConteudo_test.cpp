@@ -7,6 +7,7 @@
 
 #include "DanfeRender.h"
 #include "nfe/danfere/FrmDANF.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 
 namespace fisc::danfere::teste {
 namespace {
@@ -111,6 +112,37 @@ TEST_F(DanfeConteudo, MoneyWithThousandsSeparatorsEverywhere) {
   // The duplicate, the receipt stub's total and the tax block's total.
   EXPECT_EQ(p.Find("8.688,55").size(), 3u);
   EXPECT_TRUE(p.Find("8688,55").empty());
+}
+
+TEST_F(DanfeConteudo, ReferenceInvoiceWithSeveralVolumeGroupsPrintsTheirSums) {
+  const fs::path arquivo =
+      fs::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "nfe_with_extra_volumes_v2.00.xml";
+  if (!fs::exists(arquivo)) GTEST_SKIP() << "reference invoices absent";
+  TFrmDANF form;
+  form.FiscNFeDANFERE1.MostrarStatus = false;
+  const fs::path pdf = TestDir("conteudo_volumes_real") / "danfe.pdf";
+  form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+  form.FiscNFe1.NotasFiscais().LoadFromFile(arquivo.string());
+  ASSERT_EQ(form.FiscNFe1.NotasFiscais().Count(), 1);
+  const TNFe& nfe = form.FiscNFe1.NotasFiscais()[0].NFe();
+  ASSERT_GT(nfe.Transp.Vol.Count(), 1);
+  int64_t qVol = 0;
+  Currency pesoB;
+  for (const auto& v : nfe.Transp.Vol) {
+    qVol += v.qVol;
+    pesoB = pesoB + v.pesoB;
+  }
+  form.FiscNFeDANFERE1.ImprimirDANFEPDF(nullptr);
+  const std::string texto = report::testing::RunCommand("pdftotext -layout " + report::testing::Quoted(pdf) + " -").Output;
+  const std::string peso = DFeUtil::FormatFloat(pesoB, ",0.000");
+  EXPECT_NE(texto.find(peso), std::string::npos) << "gross weight of all groups " << peso;
+  auto paginas = ReadPdfWords(pdf);
+  ASSERT_FALSE(paginas.empty());
+  const PdfWord* legenda = paginas[0].First("QUANTIDADE");
+  ASSERT_NE(legenda, nullptr);
+  auto quantidade = NaCaixa(paginas[0], kMargemEsq, legenda->YMin, 13.7, 6.5);
+  ASSERT_EQ(quantidade.size(), 2u);
+  EXPECT_EQ(quantidade[1]->Text, std::to_string(qVol));
 }
 
 }  // namespace

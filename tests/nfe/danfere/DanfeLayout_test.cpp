@@ -144,13 +144,14 @@ TEST_F(DanfeLayoutTest, CelulasDoImpostoETransporte) {
       {"MUNICÍPIO", "JUNDIAI", 96, 29, 64},
       {"UF", "SP", 160, 29, 8.3, Centro},
       {"INSCRIÇÃO ESTADUAL", "355666777888", 168.3, 29, 31.7},
-      // Only the first volume; weights with two to three decimals.
-      {"QUANTIDADE", "3", 0, 36, 13.7, Dir},
-      {"ESPÉCIE", "CAIXA", 13.7, 36, 35.7},
+      // Both volume groups: quantities and weights summed (weights with
+      // three decimals), each distinct text once.
+      {"QUANTIDADE", "4", 0, 36, 13.7, Dir},
+      {"ESPÉCIE", "CAIXA / PALETE", 13.7, 36, 35.7},
       {"MARCA", "ACME", 49.3, 36, 37.7},
       {"NUMERAÇÃO", "1/3", 87, 36, 49.7},
-      {"PESO BRUTO", "45,125", 136.7, 36, 31.7, Dir},
-      {"PESO LÍQUIDO", "42,50", 168.3, 36, 31.7, Dir},
+      {"PESO BRUTO", "345,125", 136.7, 36, 31.7, Dir},
+      {"PESO LÍQUIDO", "322,500", 168.3, 36, 31.7, Dir},
   });
 }
 
