@@ -145,5 +145,30 @@ TEST_F(DanfeConteudo, ReferenceInvoiceWithSeveralVolumeGroupsPrintsTheirSums) {
   EXPECT_EQ(quantidade[1]->Text, std::to_string(qVol));
 }
 
+TEST_F(DanfeConteudo, DeliveryAndPickupPlacesInTheAdditionalData) {
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 0);
+  nfe.Entrega.CNPJCPF = "55666777000188";
+  nfe.Entrega.xLgr = "AV BRASIL";
+  nfe.Entrega.nro = "500";
+  nfe.Entrega.xCpl = "DOCA 4";
+  nfe.Entrega.xBairro = "CENTRO";
+  nfe.Entrega.xMun = "Campinas";
+  nfe.Entrega.UF = "SP";
+  nfe.Retirada.CNPJCPF = "12345678909";
+  nfe.Retirada.xLgr = "RUA B";
+  nfe.Retirada.nro = "7";
+  nfe.Retirada.xBairro = "VILA NOVA";
+  nfe.Retirada.xMun = "Jundiaí";
+  nfe.Retirada.UF = "SP";
+  auto paginas = PeloFormulario(nfe, "locais");
+  ASSERT_EQ(paginas.size(), 1u);
+  const std::string obs = Juntar(NaCaixa(paginas[0], kMargemEsq, kTopoRodapeColuna + 18, 137, 33));
+  EXPECT_NE(obs.find("LOCAL DE RETIRADA: CPF 123.456.789-09 - RUA B, 7 - VILA NOVA - JUNDIAI - SP"),
+            std::string::npos) << obs;
+  EXPECT_NE(obs.find("LOCAL DE ENTREGA: CNPJ 55.666.777/0001-88 - AV BRASIL, 500, DOCA 4 - CENTRO - CAMPINAS - SP"),
+            std::string::npos) << obs;
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
