@@ -282,18 +282,18 @@ TEST_F(CalvixExecucao, TheDanfeOfTheStoredInvoiceIsExported) {
   }
 }
 
-TEST_F(CalvixExecucao, ThePdfIsTheDetailedDanfeThePreviewShows) {
-  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
-  // A consumer invoice lists its items only in the detailed DANFE, which
-  // is what the preview's print call asks for.
+TEST_F(CalvixExecucao, AConsumerInvoiceIsRefusedWithItsReason) {
+  // The A4 layout is the NF-e's; a consumer invoice printed on it would
+  // carry an NF-e heading and invented recipient data.
   NotaXml consumidor;
   consumidor.Modelo = 65;
   consumidor.Itens = 3;
   Gravar(app / "firma1" / "xmlent" / (ChaveTeste(1, 65) + ".xml"), XmlNota(consumidor));
   const fs::path pdf = app / "nfce.pdf";
-  ASSERT_EQ(Executar("1", ChaveTeste(1, 65), pdf.string()), 0);
-  const std::string texto = TextoPdf(pdf);
-  EXPECT_NE(texto.find("ITEM DE TESTE 3"), std::string::npos) << texto;
+  EXPECT_EQ(Executar("1", ChaveTeste(1, 65), pdf.string()), 1);
+  ASSERT_EQ(avisos.erros.size(), 1u);
+  EXPECT_NE(avisos.erros[0].find("NFC-e (modelo 65)"), std::string::npos) << avisos.erros[0];
+  EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(CalvixExecucao, ThePreviewWithoutADisplaySaysSo) {

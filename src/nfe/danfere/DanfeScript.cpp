@@ -56,6 +56,9 @@ class TLogoCache {
 
 // Rule 1: logo or issuer text across the issuer box.
 void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
+  // Printed on this layout, a consumer invoice would show invented
+  // recipient data under an NF-e heading.
+  if (Aparar(c.Text("Identificacao.Mod_")) == "65") throw report::EReportError(std::string(kModelo65NaoImpresso));
   report::TReportObject& img = c.Object("imgLogomarca");
   report::TReportObject& nome = c.Object("Memo10");
   report::TReportObject& endereco = c.Object("Memo11");

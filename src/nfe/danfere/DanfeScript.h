@@ -25,6 +25,12 @@ namespace fisc {
 // preparing.
 inline constexpr std::string_view kVarEnderecoPortal = "ENDERECO_PORTAL";
 
+// The A4 layout is the DANFE of an NF-e (model 55); a consumer invoice
+// (model 65) has a DANFE NFC-e of its own, which this template is not.
+inline constexpr std::string_view kModelo65NaoImpresso =
+    "Esta nota é uma NFC-e (modelo 65): o DANFE NFC-e não é impresso por este programa, "
+    "que imprime o DANFE da NF-e (modelo 55).";
+
 // Free space below which the product grid gets no more filler rows: ten
 // units of 1/96 inch, the grid's old unit, in millimetres.
 inline constexpr double kFolgaLinhaVazia = 10.0 * 25.4 / 96.0;

@@ -170,5 +170,22 @@ TEST_F(DanfeConteudo, DeliveryAndPickupPlacesInTheAdditionalData) {
             std::string::npos) << obs;
 }
 
+TEST_F(DanfeConteudo, ConsumerInvoiceIsRefusedNotPrintedAsAnNFe) {
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 0);
+  nfe.Ide.modelo = 65;
+  TFrmDANF form;
+  form.FiscNFeDANFERE1.MostrarStatus = false;
+  const fs::path pdf = TestDir("conteudo_nfce") / "danfe.pdf";
+  form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+  try {
+    form.FiscNFeDANFERE1.ImprimirDANFEPDF(&nfe);
+    ADD_FAILURE() << "model 65 printed";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("NFC-e (modelo 65)"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
