@@ -47,6 +47,10 @@ inline bool ItensComCSOSN(TdfeCRT crt) { return crt == crtSimplesNacional; }
 
 class TdmFiscNFeRE : public report::IReportDataSource {
  public:
+  // The most items and duplicates an NF-e may carry.
+  static constexpr int kMaxItens = 990;
+  static constexpr int kMaxDuplicatas = 120;
+
   // The owner must outlive the module (it owns it).
   explicit TdmFiscNFeRE(TFiscNFeDANFEClass& AOwner);
   TdmFiscNFeRE(const TdmFiscNFeRE&) = delete;

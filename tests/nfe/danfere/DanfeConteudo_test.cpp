@@ -187,5 +187,29 @@ TEST_F(DanfeConteudo, ConsumerInvoiceIsRefusedNotPrintedAsAnNFe) {
   EXPECT_FALSE(fs::exists(pdf));
 }
 
+TEST_F(DanfeConteudo, MoreItemsOrDuplicatesThanTheLayoutAllowsAreRefused) {
+  struct {
+    int itens, duplicatas;
+    const char* mensagem;
+  } casos[] = {{991, 0, "991 itens; o leiaute admite no máximo 990"},
+               {1, 121, "121 duplicatas; o leiaute admite no máximo 120"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    TNFe nfe;
+    NotaCompleta(nfe, c.itens, c.duplicatas);
+    TFrmDANF form;
+    form.FiscNFeDANFERE1.MostrarStatus = false;
+    const fs::path pdf = TestDir("conteudo_limite") / "danfe.pdf";
+    form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+    try {
+      form.FiscNFeDANFERE1.ImprimirDANFEPDF(&nfe);
+      ADD_FAILURE() << "printed";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mensagem), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(pdf));
+  }
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
