@@ -72,6 +72,9 @@ void TdmFiscNFeRE::CriarTabelas() {
       {"LogoCarregado", ftBlob},               {"QrCodeCarregado", ftBlob},
       {"DescricaoViaEstabelec", ftString, 30}, {"QtdeItens", ftInteger},
       {"ExpandirDadosAdicionaisAuto", ftString, 1},
+      // "S" when the DANFE prints a cancelled invoice (the setting, or the
+      // protocol's status), else "N".
+      {"NFeCancelada", ftString, 1},
   }));
 
   t.emplace_back(TMemTable("Duplicatas", {

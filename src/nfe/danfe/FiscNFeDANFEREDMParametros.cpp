@@ -101,6 +101,8 @@ void TdmFiscNFeRE::CarregaParametros() {
   }
   t.SetString("ResumoCanhoto", resumo);
   t.SetString("Mensagem0", Mensagem0(n, o, o.MarcaDaguaMSG));
+  t.SetString("NFeCancelada",
+              o.NFeCancelada || (!n.procNFe.nProt.empty() && StatusCancelado(n.procNFe.cStat)) ? "S" : "N");
   if (!EstaEmBranco(o.Logo)) t.SetString("Imagem", o.Logo);
   t.SetString("Sistema", o.Sistema.empty() ? o.SistemaPadrao : o.Sistema);
   t.SetString("Usuario", o.Usuario.empty() ? std::string() : " - " + o.Usuario);

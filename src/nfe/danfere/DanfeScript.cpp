@@ -102,9 +102,12 @@ void Footer1(TReportContext& c) {
 // Rule 9: the homologation watermark over the whole page.
 void Overlay1(TReportContext& c) {
   report::TReportBand& band = c.Band("Overlay1");
-  band.Visible = Aparar(c.Text("Identificacao.TpAmb")) == "2";
+  const bool homologacao = Aparar(c.Text("Identificacao.TpAmb")) == "2";
+  const bool cancelada = Aparar(c.Text("Parametros.NFeCancelada")) == "S";
+  band.Visible = homologacao || cancelada;
   if (!band.Visible) return;
   report::TReportObject& marca = c.Object("memWatermark");
+  if (cancelada) marca.Text = homologacao ? "NF-e CANCELADA\r\rSEM VALOR FISCAL" : "NF-e CANCELADA";
   band.Height = c.PageHeight();
   marca.Height = c.PageHeight();
   marca.Width = c.BodyWidth();

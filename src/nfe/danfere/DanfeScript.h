@@ -1,7 +1,7 @@
 #pragma once
 // The script of the embedded DANFE template: before-print handlers that
 // switch parts of the layout on and off per page, place the logo and
-// stretch the homologation watermark over the page. What the DANFE prints
+// stretch the homologation or cancellation watermark over the page. What the DANFE prints
 // (the issuer's address block, the caption of the tax-situation column) is
 // computed once, by the data module, and printed from its data sets.
 //

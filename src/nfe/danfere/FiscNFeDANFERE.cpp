@@ -1,9 +1,11 @@
 #include "nfe/danfere/FiscNFeDANFERE.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/qt/QtReport.h"
@@ -39,6 +41,30 @@ std::string SemPrefixoID(std::string_view id) {
   std::string r(id);
   if (p != std::string::npos) r.erase(p, 2);
   return r;
+}
+
+// True when `xml` (the stored file of an invoice) carries the registered
+// cancellation event (110111, status 135, 136 or 155) of the key `chave`:
+// the nfeProc of an invoice cancelled after its authorisation.
+bool CancelamentoRegistrado(std::string_view xml, std::string_view chave) {
+  if (chave.size() != 44) return false;
+  auto valor = [](std::string_view grupo, std::string_view tag) {
+    const std::string abre = "<" + std::string(tag) + ">", fecha = "</" + std::string(tag) + ">";
+    const size_t i = grupo.find(abre);
+    if (i == std::string_view::npos) return std::string_view();
+    const size_t j = grupo.find(fecha, i + abre.size());
+    return j == std::string_view::npos ? std::string_view() : grupo.substr(i + abre.size(), j - i - abre.size());
+  };
+  for (size_t p = xml.find("<infEvento"); p != std::string_view::npos; p = xml.find("<infEvento", p + 1)) {
+    const size_t fim = xml.find("</infEvento>", p);
+    if (fim == std::string_view::npos) break;
+    const std::string_view evento = xml.substr(p, fim - p);
+    const std::string_view cStat = valor(evento, "cStat");
+    if (valor(evento, "tpEvento") == "110111" && valor(evento, "chNFe") == chave &&
+        (cStat == "135" || cStat == "136" || cStat == "155"))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -93,7 +119,18 @@ bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
   bool preparado = false;
   for (int i = 0; i < notas.Count(); ++i) {
     FdmDanfe->NFe = &notas[i].NFe();
-    FdmDanfe->CarregaDadosNFe();
+    // An invoice whose file holds its registered cancellation prints as
+    // cancelled, as the setting would print it.
+    const bool cancelada = NFeCancelada;
+    if (CancelamentoRegistrado(notas[i].XMLOriginal(), ApenasDigitos(notas[i].NFe().infNFe.ID)))
+      NFeCancelada = true;
+    try {
+      FdmDanfe->CarregaDadosNFe();
+    } catch (...) {
+      NFeCancelada = cancelada;
+      throw;
+    }
+    NFeCancelada = cancelada;
     // Later invoices append their pages, so one preview (or one PDF)
     // holds them all, in collection order.
     preparado = rel.PrepareReport(i == 0);

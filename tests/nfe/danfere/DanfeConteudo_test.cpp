@@ -211,5 +211,37 @@ TEST_F(DanfeConteudo, MoreItemsOrDuplicatesThanTheLayoutAllowsAreRefused) {
   }
 }
 
+TEST_F(DanfeConteudo, CancelledInvoicesAreMarkedAcrossEveryPage) {
+  // By the protocol's status.
+  TNFe cancelada;
+  NotaCompleta(cancelada, 30, 0);  // two pages
+  cancelada.procNFe.cStat = 101;
+  auto paginas = PeloFormulario(cancelada, "cancelada_101");
+  ASSERT_EQ(paginas.size(), 2u);
+  for (const PdfPage& p : paginas) EXPECT_TRUE(Tem(p, "CANCELADA"));
+  EXPECT_TRUE(Tem(paginas[0], "CANCELAMENTO")) << "the protocol's caption says so too";
+
+  TNFe valida;
+  NotaCompleta(valida, 1, 0);
+  for (const PdfPage& p : PeloFormulario(valida, "valida")) EXPECT_FALSE(Tem(p, "CANCELADA"));
+
+  // By the registered cancellation event stored with the authorised invoice.
+  const fs::path arquivo =
+      fs::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "cancelada_55_new_v4.00.xml";
+  if (!fs::exists(arquivo)) GTEST_SKIP() << "reference invoices absent";
+  TFrmDANF form;
+  form.FiscNFeDANFERE1.MostrarStatus = false;
+  const fs::path pdf = TestDir("conteudo_cancelada_real") / "danfe.pdf";
+  form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+  form.FiscNFe1.NotasFiscais().LoadFromFile(arquivo.string());
+  ASSERT_EQ(form.FiscNFe1.NotasFiscais().Count(), 1);
+  EXPECT_EQ(form.FiscNFe1.NotasFiscais()[0].NFe().procNFe.cStat, 100) << "authorised, then cancelled by event";
+  form.FiscNFe1.NotasFiscais().ImprimirPDF();
+  auto real = ReadPdfWords(pdf);
+  ASSERT_FALSE(real.empty());
+  for (const PdfPage& p : real) EXPECT_TRUE(Tem(p, "CANCELADA"));
+  EXPECT_FALSE(form.FiscNFeDANFERE1.NFeCancelada) << "the setting is the caller's";
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
