@@ -149,11 +149,24 @@ int ExecutarCalvix(const TLinhaCalvix& linha, IAvisosCalvix& avisos) {
     notas.Clear();
     notas.LoadFromFile(arquivo, false);
     if (!linha.ArquivoPDF.empty()) {
+      // A batch run asked for a file: not writing it is a failure to
+      // report, never a silent success (a PDF left by an earlier run would
+      // look like the result).
+      if (notas.Count() == 0) {
+        avisos.Erro("O arquivo \"" + arquivo +
+                    "\" não contém nenhuma NF-e (vazio, truncado, em outra codificação ou de outro tipo de "
+                    "documento): o PDF não foi gravado.");
+        return 1;
+      }
       // The same DANFE the preview would show: the preview's print call
       // asks for the detailed one, the PDF export keeps the setting.
       form.FiscNFeDANFERE1.Detalhado = true;
       form.FiscNFeDANFERE1.ArquivoPDF = linha.ArquivoPDF;
       notas.ImprimirPDF();
+      if (form.rptReport.PreparedPages().Empty()) {
+        avisos.Erro("O DANFE não gerou nenhuma página: o PDF \"" + linha.ArquivoPDF + "\" não foi gravado.");
+        return 1;
+      }
     } else {
       notas.Imprimir();
       if (notas.Count() > 0 && !report::DisplayAvailable())

@@ -242,13 +242,39 @@ TEST_F(CalvixExecucao, ErrorsAreShownInTheErrorBoxWithStatusOne) {
   EXPECT_FALSE(fs::exists(app / "x.pdf"));
 }
 
-TEST_F(CalvixExecucao, AFileWithoutInvoicesEndsSilently) {
+TEST_F(CalvixExecucao, AFileWithoutInvoicesEndsSilentlyInThePreview) {
   Gravar(app / "firma1" / "xmlent" / "evento.xml",
          "<procEventoNFe versao=\"1.00\"><evento><infEvento Id=\"ID1101\"></infEvento></evento></procEventoNFe>");
-  EXPECT_EQ(Executar("1", "evento", (app / "x.pdf").string()), 0);
+  EXPECT_EQ(Executar("1", "evento"), 0);
   EXPECT_TRUE(avisos.info.empty());
   EXPECT_TRUE(avisos.erros.empty());
-  EXPECT_FALSE(fs::exists(app / "x.pdf"));
+}
+
+TEST_F(CalvixExecucao, APdfThatCannotBeMadeIsAnErrorNotASilentSuccess) {
+  const std::string nota = XmlNota({});
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : nota) utf16 += std::string(1, ch) + '\0';
+  struct {
+    const char* chave;
+    std::string conteudo;
+  } casos[] = {
+      {"vazio", ""},
+      {"evento", "<procEventoNFe versao=\"1.00\"><evento><infEvento Id=\"ID1101\"></infEvento></evento></procEventoNFe>"},
+      {"truncado", nota.substr(0, nota.size() / 2)},
+      {"utf16", utf16},
+  };
+  // A PDF left by an earlier run must not pass for the result.
+  Gravar(app / "x.pdf", "%PDF antigo");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.chave);
+    avisos = {};
+    Gravar(app / "firma1" / "xmlent" / (std::string(c.chave) + ".xml"), c.conteudo);
+    EXPECT_EQ(Executar("1", c.chave, (app / "x.pdf").string()), 1);
+    ASSERT_EQ(avisos.erros.size(), 1u);
+    // No invoice at all says so; a broken one gets the reader's reason.
+    if (c.conteudo.empty() || std::string(c.chave) == "evento")
+      EXPECT_NE(avisos.erros[0].find("não contém nenhuma NF-e"), std::string::npos) << avisos.erros[0];
+  }
 }
 
 TEST_F(CalvixExecucao, TheDanfeOfTheStoredInvoiceIsExported) {
