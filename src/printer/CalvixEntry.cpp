@@ -182,6 +182,22 @@ int ExecutarCalvix(const TLinhaCalvix& linha, IAvisosCalvix& avisos) {
   }
 }
 
+std::string PlataformaQtParaPdf(const char* qtQpaPlatform) {
+  return qtQpaPlatform != nullptr && *qtQpaPlatform != '\0' ? std::string() : std::string("offscreen");
+}
+
+bool TelaLocalExiste(const char* display, const std::string& pastaSockets) {
+  if (display == nullptr || *display == '\0') return true;
+  std::string_view d(display);
+  if (d.substr(0, 5) == "unix:") d.remove_prefix(4);
+  if (d.empty() || d.front() != ':') return true;  // a remote display: Qt's to judge
+  d.remove_prefix(1);
+  const std::string_view numero = d.substr(0, d.find('.'));
+  if (numero.empty() || numero.find_first_not_of("0123456789") != std::string_view::npos) return true;
+  std::error_code ec;
+  return fs::exists(fs::path(pastaSockets) / ("X" + std::string(numero)), ec);
+}
+
 std::string PlataformaQt(const char* qtQpaPlatform, const char* display, const char* waylandDisplay) {
   auto definida = [](const char* v) { return v != nullptr && *v != '\0'; };
   if (definida(qtQpaPlatform) || definida(display) || definida(waylandDisplay)) return {};

@@ -170,6 +170,22 @@ TEST(CalvixPlataforma, OffscreenOnlyWithoutAnyDisplay) {
       {"xcb", nullptr, nullptr, ""},  // the user's choice stands
   };
   for (const Caso& c : casos) EXPECT_EQ(PlataformaQt(c.qpa, c.display, c.wayland), c.esperado);
+  EXPECT_EQ(PlataformaQtParaPdf(nullptr), "offscreen") << "an export needs no display";
+  EXPECT_EQ(PlataformaQtParaPdf("xcb"), "");
+}
+
+TEST(CalvixPlataforma, ALocalDisplayWithoutItsSocketIsKnownMissing) {
+  const fs::path pasta = TestDir("calvix_x11");
+  Gravar(pasta / "X3", "");
+  struct {
+    const char* display;
+    bool existe;
+  } casos[] = {{":3", true}, {":3.0", true}, {"unix:3", true}, {":4", false}, {":4.1", false},
+               {"outra-maquina:0", true}, {nullptr, true}, {"", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.display ? c.display : "(null)");
+    EXPECT_EQ(TelaLocalExiste(c.display, pasta.string()), c.existe);
+  }
 }
 
 // ---- the whole road, in process ----
@@ -363,6 +379,17 @@ TEST_F(CalvixPrograma, WithoutADisplayMessagesGoToStandardErrorAndPdfStillWorks)
   r = Calvix(pasta + "x " + ChaveTeste(5));
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Output.find("'x' não é um valor inteiro válido."), std::string::npos) << r.Output;
+
+  // A display that is set but not there: the export works off-screen, the
+  // preview says why it cannot open (no abort).
+  const std::string semTela = "env DISPLAY=:87 -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 " +
+                              Quoted(calvix) + " " + pasta;
+  r = RunCommand(semTela + "--pdf " + Quoted(app / "saida2.pdf") + " 3 " + ChaveTeste(5));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(RunCommand("qpdf --check " + Quoted(app / "saida2.pdf")).Status, 0);
+  r = RunCommand(semTela + "3 " + ChaveTeste(5));
+  EXPECT_EQ(r.Status, 1) << r.Output;
+  EXPECT_NE(r.Output.find("não pode ser aberta"), std::string::npos) << r.Output;
 
   r = Calvix("--pdf");
   EXPECT_EQ(r.Status, 2);
