@@ -74,7 +74,8 @@ class TReport {
   // Lays out the template into pages. With clearLastReport false the new
   // pages follow those already prepared (page numbers restart at 1 for the
   // new document). A template that prints the built-in TotalPages (the
-  // pages of this document) is laid out twice: the first run counts them. Returns false, with the prepared pages as they were, when
+  // pages of this document) is laid out twice: the first run counts them.
+  // Returns false, with the prepared pages as they were, when
   // the template has no printable page or OnProgress cancelled; errors of
   // the template, the data or a handler throw (EReportError or the
   // handler's own) and also leave the earlier pages as they were.
