@@ -138,7 +138,10 @@ TEST_F(DanfeConteudo, ReferenceInvoiceWithSeveralVolumeGroupsPrintsTheirSums) {
   EXPECT_NE(texto.find(peso), std::string::npos) << "gross weight of all groups " << peso;
   auto paginas = ReadPdfWords(pdf);
   ASSERT_FALSE(paginas.empty());
-  const PdfWord* legenda = paginas[0].First("QUANTIDADE");
+  // The volumes' QUANTIDADE cell, at the left edge (the items' one is not).
+  const PdfWord* legenda = nullptr;
+  for (const PdfWord* w : paginas[0].Find("QUANTIDADE"))
+    if (w->XMin < kMargemEsq + 5) legenda = w;
   ASSERT_NE(legenda, nullptr);
   auto quantidade = NaCaixa(paginas[0], kMargemEsq, legenda->YMin, 13.7, 6.5);
   ASSERT_EQ(quantidade.size(), 2u);
