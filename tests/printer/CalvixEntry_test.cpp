@@ -288,8 +288,9 @@ TEST_F(CalvixExecucao, APdfThatCannotBeMadeIsAnErrorNotASilentSuccess) {
     EXPECT_EQ(Executar("1", c.chave, (app / "x.pdf").string()), 1);
     ASSERT_EQ(avisos.erros.size(), 1u);
     // No invoice at all says so; a broken one gets the reader's reason.
-    if (c.conteudo.empty() || std::string(c.chave) == "evento")
+    if (c.conteudo.empty() || std::string(c.chave) == "evento") {
       EXPECT_NE(avisos.erros[0].find("não contém nenhuma NF-e"), std::string::npos) << avisos.erros[0];
+    }
   }
 }
 
@@ -382,7 +383,7 @@ TEST_F(CalvixPrograma, WithoutADisplayMessagesGoToStandardErrorAndPdfStillWorks)
 
   // A display that is set but not there: the export works off-screen, the
   // preview says why it cannot open (no abort).
-  const std::string semTela = "env DISPLAY=:87 -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 " +
+  const std::string semTela = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:87 ASAN_OPTIONS=detect_leaks=0 " +
                               Quoted(calvix) + " " + pasta;
   r = RunCommand(semTela + "--pdf " + Quoted(app / "saida2.pdf") + " 3 " + ChaveTeste(5));
   EXPECT_EQ(r.Status, 0) << r.Output;

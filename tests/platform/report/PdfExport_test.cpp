@@ -162,7 +162,7 @@ TEST_F(PdfExportTest, LongInvoicesBreakAndRepeatHeadersAndTheWatermark) {
   for (size_t i = 0; i < pages.size(); ++i) {
     const PdfPage& p = pages[i];
     bool firstOfInvoice = i == 0 || static_cast<int>(i) == first;
-    int sheet = static_cast<int>(i < static_cast<size_t>(first) ? i + 1 : i + 1 - first);
+    int sheet = static_cast<int>(i < static_cast<size_t>(first) ? i + 1 : i + 1 - static_cast<size_t>(first));
     EXPECT_NE(p.First("DANFE"), nullptr) << "page header on page " << i + 1;
     EXPECT_NE(p.First(std::to_string(sheet) + "/" + std::to_string(sheet)), nullptr) << "sheet number, page " << i + 1;
     EXPECT_NE(p.First("HOMOLOGAÇÃO"), nullptr) << "watermark on page " << i + 1;
@@ -185,7 +185,7 @@ TEST_F(PdfExportTest, LongInvoicesBreakAndRepeatHeadersAndTheWatermark) {
     }
   }
   EXPECT_EQ(rowsSeen, 150) << "no row lost or repeated across the breaks";
-  EXPECT_NE(pages[first].First("Nº"), nullptr);
+  EXPECT_NE(pages[static_cast<size_t>(first)].First("Nº"), nullptr);
 }
 
 TEST_F(PdfExportTest, DocumentInformationAndFonts) {

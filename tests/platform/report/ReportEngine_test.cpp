@@ -257,7 +257,7 @@ TEST_F(ReportEngineTest, DataBandHeadersFootersAndChildren) {
   const TPreparedReport& r = report.PreparedPages();
   std::vector<std::pair<std::string, double>> order;
   for (const char* t : {"cab", "R1", "det1", "R2", "det2", "rod"}) order.emplace_back(t, FindText(r, t).at(0).Top);
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_NEAR(order[i].second, 5 + 5.0 * i, 1e-9) << order[i].first;
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_NEAR(order[i].second, 5 + 5.0 * static_cast<double>(i), 1e-9) << order[i].first;
   EXPECT_TRUE(FindText(r, "cabnada").empty()) << "an empty data set prints neither rows nor header";
   EXPECT_TRUE(FindText(r, "filha").empty()) << "a hidden band takes its child along";
   EXPECT_TRUE(FindText(r, "oculta").empty());
