@@ -42,7 +42,8 @@ std::string Base64(std::string_view d) {
   std::string s;
   uint32_t v = 0;
   int n = 0;
-  for (unsigned char c : d) {
+  for (const char ch : d) {
+    const auto c = static_cast<unsigned char>(ch);
     v = v << 8 | c;
     if (++n == 3) {
       s += k[v >> 18 & 63], s += k[v >> 12 & 63], s += k[v >> 6 & 63], s += k[v & 63];
@@ -143,7 +144,8 @@ std::string Base64Referencia(std::string_view t) {
   out.reserve(t.size() / 4 * 3);
   uint32_t v = 0;
   int n = 0;
-  for (unsigned char c : t) {
+  for (const char ch : t) {
+    const auto c = static_cast<unsigned char>(ch);
     const int8_t d = tabela[c];
     if (d < 0) continue;
     v = v << 6 | static_cast<uint32_t>(d);
@@ -186,7 +188,7 @@ void BM_TRetDistDFeInt_LerXml(benchmark::State& state) {
     benchmark::DoNotOptimize(ret.LerXml());
     benchmark::DoNotOptimize(ret.docZip.Count());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * texto.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(texto.size()));
 }
 BENCHMARK(BM_TRetDistDFeInt_LerXml)->Unit(benchmark::kMicrosecond);
 
@@ -198,7 +200,7 @@ void BM_DecodificarDocZips(benchmark::State& state) {
       benchmark::DoNotOptimize(doc.data());
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Resposta().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Resposta().size()));
 }
 BENCHMARK(BM_DecodificarDocZips)->Unit(benchmark::kMicrosecond);
 
@@ -209,7 +211,7 @@ void BM_Referencia_Base64ZlibInflate(benchmark::State& state) {
       benchmark::DoNotOptimize(doc.data());
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Resposta().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Resposta().size()));
 }
 BENCHMARK(BM_Referencia_Base64ZlibInflate)->Unit(benchmark::kMicrosecond);
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/ws/ExecutableDir.h"
+#include "platform/host/EntradaDoHost.h"
+#include "platform/host/ExecutableDir.h"
 #include "platform/report/qt/ReportUi.h"
 #include "nfe/danfere/FrmDANF.h"
 
@@ -23,34 +24,6 @@ bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 bool EmBranco(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
-char Minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool MesmoNome(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Minuscula(x) == Minuscula(y);
-         });
-}
-
-// The entry `nome` of `pasta` as the host's file system would find it:
-// the exact name when it exists, else the first entry (in name order) that
-// differs only in letter case. Empty path when none is of the wanted kind.
-fs::path Entrada(const fs::path& pasta, const std::string& nome, bool querPasta) {
-  std::error_code ec;
-  auto doTipo = [&](const fs::path& p) {
-    std::error_code e;
-    return querPasta ? fs::is_directory(p, e) : fs::is_regular_file(p, e);
-  };
-  fs::path exata = pasta / nome;
-  if (doTipo(exata)) return exata;
-  std::vector<fs::path> candidatas;
-  for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (MesmoNome(p.filename().string(), nome) && doTipo(p)) candidatas.push_back(p);
-  }
-  if (candidatas.empty()) return {};
-  return *std::min_element(candidatas.begin(), candidatas.end());
 }
 
 // A key is only ever a file name inside xmlent.
@@ -116,13 +89,13 @@ std::string NumeroEmpresa(std::string_view argumento) {
 
 std::string LocalizarXML(const std::string& pastaAplicacao, std::string_view empresa, std::string_view chave) {
   if (chave.empty() || !ChaveSegura(chave)) return {};
-  fs::path firma = Entrada(pastaAplicacao.empty() ? fs::path(".") : fs::path(pastaAplicacao),
-                           "firma" + std::string(empresa), true);
+  fs::path firma = EntradaDoHost(pastaAplicacao.empty() ? fs::path(".") : fs::path(pastaAplicacao),
+                                 "firma" + std::string(empresa), TTipoEntrada::Pasta);
   if (firma.empty()) return {};
-  fs::path xmlent = Entrada(firma, "xmlent", true);
+  fs::path xmlent = EntradaDoHost(firma, "xmlent", TTipoEntrada::Pasta);
   if (xmlent.empty()) return {};
   for (const char* sufixo : {".xml", "-nfe.xml"}) {
-    fs::path arquivo = Entrada(xmlent, std::string(chave) + sufixo, false);
+    fs::path arquivo = EntradaDoHost(xmlent, std::string(chave) + sufixo, TTipoEntrada::Arquivo);
     if (!arquivo.empty()) return arquivo.string();
   }
   return {};

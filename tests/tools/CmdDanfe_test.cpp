@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/fiscnfe/Commands.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc::tools {
 namespace {
@@ -40,14 +41,9 @@ std::string Nota(int numero, int itens) {
 
 class CmdDanfe : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // One folder per test: ctest runs the tests of this file in parallel.
-    dir = fs::path(FISC_BINARY_DIR) / "teste_cmd_danfe" /
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  fs::path dir;
+  // One folder per test: ctest runs the tests of this file in parallel.
+  teste::TPastaTemporaria pasta{"cmd_danfe"};
+  fs::path dir = pasta.Caminho();
 };
 
 TEST_F(CmdDanfe, UsageErrors) {

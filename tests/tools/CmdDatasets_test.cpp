@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/fiscnfe/Commands.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc::tools {
 namespace {
@@ -46,12 +47,9 @@ const char* const kNFe =
 
 class CmdDatasets : public ::testing::Test {
  protected:
-  void SetUp() override {
-    arquivo = fs::path(FISC_BINARY_DIR) / "teste_cmd_datasets.xml";
-    std::ofstream(arquivo, std::ios::binary) << kNFe;
-  }
-  void TearDown() override { fs::remove(arquivo); }
-  fs::path arquivo;
+  // ctest runs the tests of this file side by side: one folder each.
+  teste::TPastaTemporaria pasta{"cmd_datasets"};
+  fs::path arquivo = pasta.Escrever("nota.xml", kNFe);
 };
 
 TEST_F(CmdDatasets, EveryDataSetOfEveryInvoice) {
@@ -92,7 +90,7 @@ TEST_F(CmdDatasets, UsageAndLoadErrors) {
   EXPECT_EQ(Datasets({}).status, 2);
   EXPECT_EQ(Datasets({"a.xml", "b.xml"}).status, 2);
   EXPECT_EQ(Datasets({"--json", arquivo.string()}).status, 2);
-  const Resultado r = Datasets({(fs::path(FISC_BINARY_DIR) / "nao_existe.xml").string()});
+  const Resultado r = Datasets({(pasta / "nao_existe.xml").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("nao_existe.xml"), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());

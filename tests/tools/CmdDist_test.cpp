@@ -8,8 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 #include "tools/fiscnfe/Commands.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc::tools {
 namespace {
@@ -37,19 +38,8 @@ const std::string kResEvento =
 
 class CmdDistTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pasta_ = fs::temp_directory_path() /
-             ("fisc_cmddist_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(pasta_);
-  }
-  void TearDown() override { fs::remove_all(pasta_); }
-  std::string Escrever(const std::string& texto) {
-    const fs::path p = pasta_ / "resposta.xml";
-    std::ofstream(p, std::ios::binary) << texto;
-    return p.string();
-  }
-  fs::path pasta_;
+  std::string Escrever(const std::string& texto) { return pasta_.Escrever("resposta.xml", texto); }
+  teste::TPastaTemporaria pasta_{"cmddist"};
 };
 
 TEST_F(CmdDistTest, MostraOsDocumentosDecodificados) {

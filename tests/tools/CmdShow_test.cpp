@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/fiscnfe/Commands.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc::tools {
 namespace {
@@ -54,22 +55,10 @@ const char* const kNFe =
 
 class CmdShowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    pasta_ = fs::temp_directory_path() /
-             (std::string("fisc_show_") +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(pasta_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pasta_, ec);
-  }
   std::string Arquivo(const std::string& nome, const std::string& conteudo) {
-    const std::string p = (pasta_ / nome).string();
-    std::ofstream(p, std::ios::binary) << conteudo;
-    return p;
+    return pasta_.Escrever(nome, conteudo);
   }
-  fs::path pasta_;
+  teste::TPastaTemporaria pasta_{"show"};
 };
 
 TEST_F(CmdShowTest, PrintsTheWholeModelWithCodesDatesAndNumbers) {

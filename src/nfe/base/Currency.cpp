@@ -33,8 +33,8 @@ Currency Currency::FromDouble(double value) {
   if (intDigits < 0) return Currency();
   int64_t raw = 0;
   for (int k = 0; k < intDigits; ++k)
-    raw = raw * 10 + (k < static_cast<int>(digits.size()) ? digits[k] - '0' : 0);
-  if (intDigits < static_cast<int>(digits.size()) && digits[intDigits] >= '5') ++raw;
+    raw = raw * 10 + (k < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(k)] - '0' : 0);
+  if (intDigits < static_cast<int>(digits.size()) && digits[static_cast<size_t>(intDigits)] >= '5') ++raw;
   return FromRaw(neg ? -raw : raw);
 }
 

@@ -12,10 +12,11 @@ class EFiscNFeException : public std::runtime_error {
 };
 
 // A text that does not convert to a number, date or time. Readers let it
-// propagate to the caller, which decides whether the document is unusable.
-class EConvertError : public std::runtime_error {
+// propagate to the caller, which decides whether the document is unusable;
+// a caller that only reports errors catches EFiscNFeException for both.
+class EConvertError : public EFiscNFeException {
  public:
-  explicit EConvertError(const std::string& msg) : std::runtime_error(msg) {}
+  explicit EConvertError(const std::string& msg) : EFiscNFeException(msg) {}
 };
 
 }  // namespace fisc

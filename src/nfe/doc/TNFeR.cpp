@@ -59,7 +59,7 @@ void TNFeR::LerIdentificacao() {
   const std::size_t pVer = AcharTextoSemCaixa(doc, marca, pInf);
   std::string versao;
   if (pVer != std::string_view::npos) {
-    for (char c : Apara(doc.substr(pVer + marca.size(), 4)))
+    for (char c : TrimBlanks(doc.substr(pVer + marca.size(), 4)))
       if (c != FAspas) versao += MinusculaAscii(c);
   }
   NFe.infNFe.SetVersao(TCampoValor::Texto(std::move(versao)).AsFloat());
@@ -112,7 +112,7 @@ void TNFeR::LerIde() {
   for (int i = 1; !L.rExtrai(2, "NFref", "", i).empty(); ++i) {
     TNFrefCollectionItem& ref = Ide.NFref.Add();
     ref.refNFe = Esp(L, "refNFe");
-    if (!Apara(Esp(L, "refNF")).empty()) {
+    if (!TrimBlanks(Esp(L, "refNF")).empty()) {
       ref.RefNF.cUF = Int(L, "cUF");
       ref.RefNF.AAMM = Esp(L, "AAMM");
       ref.RefNF.CNPJ = Esp(L, "CNPJ");
@@ -120,7 +120,7 @@ void TNFeR::LerIde() {
       ref.RefNF.serie = Int(L, "serie");
       ref.RefNF.nNF = Int(L, "nNF");
     }
-    if (!Apara(Esp(L, "refNFP")).empty()) {
+    if (!TrimBlanks(Esp(L, "refNFP")).empty()) {
       ref.RefNFP.cUF = Int(L, "cUF");
       ref.RefNFP.AAMM = Esp(L, "AAMM");
       ref.RefNFP.CNPJCPF = L.rCampoCNPJCPF();

@@ -9,6 +9,7 @@
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/xml/DecodificarTextoXML.h"
 #include "nfe/xml/TCampoValor.h"
@@ -93,12 +94,6 @@ struct ListaDeCampos {
 template <class... T>
 consteval auto Lista(T... nomes) {
   return ListaDeCampos<sizeof...(T)>{{std::string_view(nomes)...}};
-}
-
-inline std::string_view Apara(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
 }
 
 inline constexpr std::string_view kInicioItem = "<det nItem=";

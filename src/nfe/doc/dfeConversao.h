@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nfe/base/CaixaAscii.h"
 #include "nfe/doc/dfeTipos.h"
 
 namespace fisc {
@@ -56,16 +57,7 @@ namespace detail {
 // Inline: readers look up every coded field of every item in tables of up
 // to a few dozen rows, and most rows differ in length.
 inline bool CodigoIgual(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return IguaisSemCaixaAscii(a, b);
 }
 
 // A code of up to seven bytes as one word: its bytes, ASCII letters in
@@ -77,8 +69,7 @@ inline uint64_t PalavraDoCodigo(std::string_view c) noexcept {
   if (c.size() > 7) return kPalavraLonga;
   uint64_t w = uint64_t{c.size()} << 56;
   for (std::size_t i = 0; i < c.size(); ++i) {
-    auto x = static_cast<unsigned char>(c[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    const auto x = static_cast<unsigned char>(MaiusculaAscii(c[i]));
     w |= uint64_t{x} << (8 * i);
   }
   return w;

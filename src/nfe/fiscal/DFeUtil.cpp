@@ -23,7 +23,7 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-bool EstaVazio(std::string_view AValue) { return TrimBlanks(AValue).empty(); }
+bool EstaVazio(std::string_view AValue) { return IsBlank(AValue); }
 bool NaoEstaVazio(std::string_view AValue) { return !EstaVazio(AValue); }
 bool EstaZerado(double AValue) { return AValue == 0; }
 bool NaoEstaZerado(double AValue) { return !EstaZerado(AValue); }

@@ -47,8 +47,8 @@ bool TDistDFeInt::GerarXML() {
   return g.ListaDeAlertas.empty();
 }
 
-std::string TDistDFeInt::ObterNomeArquivo() const {
-  const TDateTime agora = Now();
+std::string TDistDFeInt::ObterNomeArquivo(const IRelogio& relogio) const {
+  const TDateTime agora = relogio.Agora();
   const DateFields d = DecodeDate(agora);
   const TimeFields t = DecodeTime(agora);
   return InteiroComZeros(d.year, 4) + InteiroComZeros(d.month, 2) + InteiroComZeros(d.day, 2) +

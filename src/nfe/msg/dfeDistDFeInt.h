@@ -17,6 +17,7 @@
 #include <string>
 
 #include "nfe/doc/dfeTipos.h"
+#include "platform/host/Relogio.h"
 
 namespace fisc {
 
@@ -45,8 +46,8 @@ class TDistDFeInt {
   // values: they become alerts, and the result is false.
   bool GerarXML();
 
-  // "YYYYMMDDHHNNSS-con-dist-dfe.xml" from the local clock.
-  std::string ObterNomeArquivo() const;
+  // "YYYYMMDDHHNNSS-con-dist-dfe.xml" from the local time of the clock.
+  std::string ObterNomeArquivo(const IRelogio& relogio = RelogioDoSistema()) const;
 };
 
 }  // namespace fisc

@@ -16,6 +16,7 @@
 #include "nfe/ws/TCertificadosConf.h"
 #include "nfe/ws/TGeralConf.h"
 #include "nfe/ws/TWebServicesConf.h"
+#include "platform/host/Relogio.h"
 
 namespace fisc {
 
@@ -36,12 +37,18 @@ class TConfiguracoes {
   TArquivosConf& Arquivos() { return FArquivos; }
   const TArquivosConf& Arquivos() const { return FArquivos; }
 
+  // The clock the settings read "today" from (the monthly folders); the
+  // system's unless a test sets another, which must outlive this object.
+  const IRelogio& Relogio() const { return *FRelogio; }
+  void SetRelogio(const IRelogio& relogio) { FRelogio = &relogio; }
+
  private:
   // Constructed in this order and destroyed in the reverse one.
   TGeralConf FGeral{*this};
   TWebServicesConf FWebServices{*this};
   TCertificadosConf FCertificados{*this};
   TArquivosConf FArquivos{*this};
+  const IRelogio* FRelogio = &RelogioDoSistema();
 };
 
 }  // namespace fisc

@@ -7,6 +7,7 @@
 
 #include "nfe/base/BuscaTexto.h"
 #include "nfe/base/EFiscNFeException.h"
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/base/Win1252.h"
 #include "nfe/doc/TNFeR.h"
 #include "nfe/doc/dfeConversao.h"
@@ -60,13 +61,6 @@ std::string LerArquivo(const std::string& caminho) {
   }
 }
 
-bool EhBrancoOuQuebra(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Apara(std::string_view s) {
-  while (!s.empty() && EhBrancoOuQuebra(s.front())) s.remove_prefix(1);
-  while (!s.empty() && EhBrancoOuQuebra(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -223,7 +217,7 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
     if (fim == std::string_view::npos) fim = AcharTexto(resto, "</NFe>") + std::string_view("</NFe>").size();
 
     const std::string_view fragmento = resto.substr(0, fim);
-    resto = Apara(resto.substr(fim));
+    resto = TrimBlanks(resto.substr(fim));
 
     NotaFiscal& nota = LerNota(original, fragmento);
     nota.FXMLOriginal = original;

@@ -1,7 +1,8 @@
 #include "nfe/ws/TCertificadosConf.h"
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/ws/PathUtil.h"
+#include "nfe/base/TrimBlanks.h"
+#include "platform/host/PathUtil.h"
 
 namespace fisc {
 

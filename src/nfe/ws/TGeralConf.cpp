@@ -5,9 +5,10 @@
 #include <fstream>
 
 #include "nfe/base/EFiscNFeException.h"
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/doc/dfeConversao.h"
-#include "nfe/ws/ExecutableDir.h"
-#include "nfe/ws/PathUtil.h"
+#include "platform/host/ExecutableDir.h"
+#include "platform/host/PathUtil.h"
 
 namespace fisc {
 

@@ -1,3 +1,4 @@
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/xml/CodificarTextoXML.h"
 
 #include <array>
@@ -60,9 +61,6 @@ std::size_t Decodificar(std::string_view s, char32_t& cp) {
   return n;
 }
 
-// Blanks and control characters, as trimming sees them.
-inline bool Branco(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 }  // namespace
 
 std::string NormalizarTextoXML(std::string_view texto, bool RetirarEspacos,
@@ -95,9 +93,9 @@ std::string NormalizarTextoXML(std::string_view texto, bool RetirarEspacos,
     }
   }
   std::size_t fim = out.size();
-  while (fim > 0 && Branco(out[fim - 1])) --fim;
+  while (fim > 0 && EhBrancoHost(out[fim - 1])) --fim;
   std::size_t ini = 0;
-  while (ini < fim && Branco(out[ini])) ++ini;
+  while (ini < fim && EhBrancoHost(out[ini])) ++ini;
   return out.substr(ini, fim - ini);
 }
 

@@ -2,12 +2,11 @@
 
 #include <cstring>
 
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/base/Win1252.h"
 
 namespace fisc {
 namespace {
-
-bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 int ValorHex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -63,8 +62,8 @@ size_t DecodificarReferencia(std::string_view s, size_t i, std::string& out) {
 }  // namespace
 
 std::string DecodificarTextoXML(std::string_view texto) {
-  while (!texto.empty() && EhBranco(texto.front())) texto.remove_prefix(1);
-  while (!texto.empty() && EhBranco(texto.back())) texto.remove_suffix(1);
+  while (!texto.empty() && EhBrancoHost(texto.front())) texto.remove_prefix(1);
+  while (!texto.empty() && EhBrancoHost(texto.back())) texto.remove_suffix(1);
 
   // Most texts hold no reference at all.
   if (std::memchr(texto.data(), '&', texto.size()) == nullptr) return std::string(texto);
@@ -87,8 +86,8 @@ std::string DecodificarTextoXML(std::string_view texto) {
   }
   // Decoded characters can be blanks at the ends ("&#x20;").
   size_t a = 0, b = out.size();
-  while (a < b && EhBranco(out[a])) ++a;
-  while (b > a && EhBranco(out[b - 1])) --b;
+  while (a < b && EhBrancoHost(out[a])) ++a;
+  while (b > a && EhBrancoHost(out[b - 1])) --b;
   if (b != out.size()) out.erase(b);
   if (a != 0) out.erase(0, a);
   return out;

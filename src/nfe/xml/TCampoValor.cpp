@@ -6,17 +6,10 @@
 #include <utility>
 
 #include "nfe/base/EFiscNFeException.h"
+#include "nfe/base/TrimBlanks.h"
 
 namespace fisc {
 namespace {
-
-bool EhBranco(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view Aparar(std::string_view s) {
-  while (!s.empty() && EhBranco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && EhBranco(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool EhDigito(char c) { return c >= '0' && c <= '9'; }
 
@@ -81,7 +74,7 @@ struct Decimal {
 };
 
 Decimal Decompor(std::string_view texto) {
-  const std::string_view s = Aparar(texto);
+  const std::string_view s = TrimBlanks(texto);
   // Validate the whole text: from_chars alone would accept "inf", "nan"
   // and stop silently at the first stray character.
   Decimal d;
@@ -169,7 +162,7 @@ Currency TextoParaCurrency(std::string_view texto) {
 }
 
 std::optional<int32_t> TextoParaInteiro(std::string_view texto) {
-  std::string_view s = Aparar(texto);
+  std::string_view s = TrimBlanks(texto);
   bool negativo = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negativo = s.front() == '-';

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "nfe/base/CaixaAscii.h"
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
+#include "nfe/base/TrimBlanks.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/xml/CodificarTextoXML.h"
 #include "nfe/xml/DecimalXML.h"
@@ -30,12 +32,6 @@ constexpr std::string_view kNenhumValor = "Nenhum valor informado";
 constexpr std::string_view kMenor = "Tamanho menor que o mínimo permitido";
 constexpr std::string_view kMaior = "Tamanho maior que o máximo permitido";
 constexpr std::string_view kInvalido = "Conteúdo inválido";
-
-std::string_view Aparar(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 // Decimals of a decimal kind, or 0 for the other kinds.
 int Casas(TdfeTipoCampo tipo) {
@@ -77,7 +73,7 @@ std::string TextoDoReal(double v) {
 
 void Digitos(std::string& s, int valor, int largura) {
   std::string d = std::to_string(valor);
-  if (static_cast<int>(d.size()) < largura) s.append(largura - d.size(), '0');
+  if (static_cast<int>(d.size()) < largura) s.append(static_cast<size_t>(largura) - d.size(), '0');
   s += d;
 }
 
@@ -193,8 +189,7 @@ void TGerador::RemoverDoNivel(std::string_view nome) {
 
 void TGerador::wGrupo(std::string_view TAG, std::string_view ID, bool Identar) {
   FIDNivel.assign(ID);
-  for (char& c : FIDNivel)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  MaiusculasAscii(FIDNivel);
 
   const bool fecha = TAG.starts_with('/');
   if (!ListaCasa(FIgnorarTagNivel, TAG)) {
@@ -267,8 +262,8 @@ void TGerador::wCampoReal(TdfeTipoCampo Tipo, std::string_view ID, std::string_v
 void TGerador::wCampoValor(TdfeTipoCampo Tipo, std::string_view IDBruto, std::string_view TAGBruta,
                            int16_t min, int16_t max, int16_t ocorrencias, const Valor& valor,
                            std::string_view Descricao) {
-  const std::string_view ID = Aparar(IDBruto);
-  const std::string_view TAG = Aparar(TAGBruta);
+  const std::string_view ID = TrimBlanks(IDBruto);
+  const std::string_view TAG = TrimBlanks(TAGBruta);
   const int casas = Casas(Tipo);
   const bool ehTexto = Tipo == tcStr || Tipo == tcEsp;
 
@@ -300,7 +295,7 @@ void TGerador::wCampoValor(TdfeTipoCampo Tipo, std::string_view IDBruto, std::st
     } else {
       textoDoValor = valor.texto;
     }
-    conteudo = Aparar(textoDoValor);
+    conteudo = TrimBlanks(textoDoValor);
     if (Tipo == tcEsp && !SoDigitos(conteudo)) alerta = kInvalido;
   } else if (Tipo == tcInt) {
     const bool negativo = valor.inteiro < 0;
@@ -388,7 +383,7 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::st
     wCampo(tcStr, ID1, "CNPJ", 0, 0, 1, std::string_view{});
     return;
   }
-  const std::string digitos = ApenasDigitos(Aparar(CNPJCPF));
+  const std::string digitos = ApenasDigitos(TrimBlanks(CNPJCPF));
   if (digitos.size() == 11) {
     wCampo(tcStr, ID2, "CPF", 11, 11, 1, digitos);
     if (!CPFValido(digitos)) wAlerta(ID2, "CPF", "CPF", kInvalido);
@@ -404,7 +399,7 @@ void TGerador::wCampoCNPJCPF(std::string_view ID1, std::string_view ID2, std::st
 
 void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
                        std::string_view Alerta) {
-  if (Aparar(Alerta).empty()) return;
+  if (TrimBlanks(Alerta).empty()) return;
   // One pass over the template: a value that happens to hold "%ID%" or the
   // like is copied as it stands, not substituted again.
   const struct {
@@ -413,7 +408,7 @@ void TGerador::wAlerta(std::string_view ID, std::string_view TAG, std::string_vi
                 {"%TAG%", TAG},
                 {"%ID%", ID},
                 {"%MSG%", Alerta},
-                {"%DESCRICAO%", Aparar(Descricao)}};
+                {"%DESCRICAO%", TrimBlanks(Descricao)}};
   const std::string_view formato = Opcoes.FormatoAlerta;
   std::string s;
   for (std::size_t i = 0; i < formato.size();) {

@@ -47,17 +47,15 @@
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
+#include "nfe/xml/IndiceDeMarcas.h"
 #include "nfe/xml/TCampoValor.h"
 #include "nfe/xml/TdfeTipoCampo.h"
 
 namespace fisc {
 
 class TLeitor {
-  // An index of the tag marks of one buffer (defined in TLeitor.cpp). It
-  // is built for a buffer once searches in it have scanned about half as
-  // much text as the buffer holds, so that readers asking for many fields
-  // and groups (most of them absent) stop rescanning the same text.
-  struct Indice;
+  // The tag index of one buffer (IndiceDeMarcas.h).
+  using Indice = leitor::Indice;
 
  public:
   // Levels 0..9: 0 is the whole document, 1..9 the groups cut by rExtrai.
@@ -173,7 +171,7 @@ class TLeitor {
     static constexpr size_t kMaximoDeNomes = size_t{1} << 16;
     static constexpr uint8_t kNenhum = 0xFF;
     std::vector<std::string> FNomes;      // trimmed
-    std::weak_ptr<const Indice> FIndice;  // the index the rest speaks of
+    std::weak_ptr<const leitor::Indice> FIndice;  // the index the rest speaks of
     bool FIndexaveis = false;             // every name can be looked up in it
     // Per name of the index: the position in FNomes of the first name
     // listed that is it, or kNenhum.
@@ -221,186 +219,16 @@ class TLeitor {
     size_t pos = 0;
   };
 
-  // A name of an index: the marks whose name it is are marcas[ini, ini + n)
-  // of the index, in text order.
-  struct NomeIndexado {
-    uint32_t hash;
-    uint32_t pos;  // of one occurrence of the name, to compare with
-    uint32_t len;
-    uint32_t ini;
-    uint32_t n;
-  };
-
-  // A name as a reader passed it, and the index's name it resolved to: its
-  // number, -1 when the text has no mark of that name, kNaoIndexavel when
-  // the name cannot be looked up in an index.
-  struct Resolvido {
-    const char* ptr = nullptr;
-    uint32_t len = 0;
-    int32_t nome = -1;
-    uint64_t texto[2] = {};  // the text's bytes as Palavras takes them
-  };
-  static constexpr int32_t kNaoIndexavel = -2;
-  // Slots for the names asked: four per name of the index (a reader of a
-  // whole invoice asks for a few hundred names, most of them absent), from
-  // 2^4 to 2^9.
-  static constexpr unsigned kBitsResolvidosMin = 4, kBitsResolvidosMax = 9;
-
-  // The index state of one recently searched buffer. Only buffers some
-  // piece of this reader points into have one (see Adotar), so the pointer
-  // names the buffer.
-  struct Busca {
-    const std::string* buf = nullptr;
-    std::shared_ptr<const Indice> indice;   // immutable once built; copies share it
-    size_t ini = 0, fim = 0;                // the indexed part of buf
-    size_t varrido = 0;                     // bytes scanned in it without an index
-    // The index's names and marks, as plain pointers for the lookups.
-    const NomeIndexado* nomes = nullptr;
-    const uint32_t* marcas = nullptr;
-    // The marks in text order: name << 32 | marcas entry.
-    const uint64_t* ordem = nullptr;
-    size_t nOrdem = 0;
-    size_t cursorOrdem = 0;  // where the last walk over ordem began
-    // Per name of the index, where its last search began: fields are mostly
-    // read in text order, so the next search starts there.
-    std::vector<uint32_t> cursores;
-    // Names looked up lately (see Indexado): 2^bitsResolvidos slots.
-    std::vector<Resolvido> resolvidos;
-    unsigned bitsResolvidos = kBitsResolvidosMin;
-  };
-
-  // A mark's kind: kFecho for "</" (else "<") | the character after the
-  // name: 0 '>', 1 ' ', 2 ':'.
-  static constexpr int kFecho = 4;
+  // The index's search state and lookups live in IndiceDeMarcas.h.
+  using Busca = leitor::Busca;
+  using Consulta = leitor::Consulta;
+  static constexpr int kFecho = leitor::kFecho;
   static constexpr size_t npos = std::string_view::npos;
-  // Marks of one name in an indexed buffer, in text order.
-  struct Consulta {
-    const uint32_t* m = nullptr;
-    const uint32_t* fim = nullptr;
-  };
   // The marks of nome in t's buffer from t's offset de on, when t's buffer
   // is indexed and nome can be looked up in the index (else false: scan).
-  // The hot path of every field and group read: kept inline.
-  bool Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const {
-    Busca* b = IndiceDe(t);
-    if (!b) return false;
-    const int32_t e = Lembrado(*b, nome);
-    if (e == kNaoIndexavel) return false;
-    c = e < 0 ? Consulta{} : Marcas(*b, static_cast<uint32_t>(e), t.off + de);
-    return true;
-  }
-  // Resolver(b, nome), remembered: readers ask for the same few dozen names
-  // over and over, mostly passing the same literal, so what each (pointer,
-  // text) resolved to is kept.
-  int32_t Lembrado(Busca& b, std::string_view nome) const {
-    int32_t e;
-    if (nome.size() <= sizeof(Resolvido::texto)) {
-      // Two ways per set: the names of an item outnumber what a one-way
-      // table keeps apart.
-      const uint64_t chave = reinterpret_cast<std::uintptr_t>(nome.data()) + nome.size();
-      Resolvido* const r =
-          &b.resolvidos[((chave * 0x9E3779B97F4A7C15ull) >> (64 - b.bitsResolvidos)) & ~size_t{1}];
-      uint64_t w[2];
-      Palavras(nome, w);
-      if (Igual(r[0], nome, w)) {
-        e = r[0].nome;
-      } else if (Igual(r[1], nome, w)) {
-        e = r[1].nome;
-        std::swap(r[0], r[1]);
-      } else {
-        e = Resolver(b, nome);
-        r[1] = r[0];
-        r[0].ptr = nome.data();
-        r[0].len = static_cast<uint32_t>(nome.size());
-        r[0].texto[0] = w[0];
-        r[0].texto[1] = w[1];
-        r[0].nome = e;
-      }
-    } else {
-      e = Resolver(b, nome);
-    }
-    return e;
-  }
-  // A text of up to 16 bytes as two words that hold every byte of it: its
-  // first and last eight (or four) bytes, which may overlap.
-  static void Palavras(std::string_view s, uint64_t (&w)[2]) {
-    const size_t n = s.size();
-    if (n >= 8) {
-      std::memcpy(&w[0], s.data(), 8);
-      std::memcpy(&w[1], s.data() + n - 8, 8);
-    } else if (n >= 4) {
-      uint32_t x, y;
-      std::memcpy(&x, s.data(), 4);
-      std::memcpy(&y, s.data() + n - 4, 4);
-      w[0] = x;
-      w[1] = y;
-    } else if (n > 0) {
-      // Bytes 0, n / 2 and n - 1 are every byte of a text of one to three.
-      w[0] = uint64_t{static_cast<unsigned char>(s[0])} |
-             uint64_t{static_cast<unsigned char>(s[n / 2])} << 8 |
-             uint64_t{static_cast<unsigned char>(s[n - 1])} << 16;
-      w[1] = 0;
-    } else {
-      w[0] = w[1] = 0;
-    }
-  }
-  static bool Igual(const Resolvido& r, std::string_view nome, const uint64_t (&w)[2]) {
-    return r.ptr == nome.data() && r.len == nome.size() && r.texto[0] == w[0] && r.texto[1] == w[1];
-  }
-  // Name number e of b's index, or kNaoIndexavel / -1 (see Resolvido).
-  int32_t Resolver(Busca& b, std::string_view nome) const;
+  bool Indexado(const Trecho& t, size_t de, std::string_view nome, Consulta& c) const;
   // Makes Lista speak of b's index.
   void Preparar(Campos& Lista, Busca& b) const;
-  // The first mark of b.ordem at or after offset de (b.nOrdem when none).
-  static size_t PrimeiraNaOrdem(Busca& b, size_t de);
-  // The marks of name e of b's index from the first at or after de.
-  static Consulta Marcas(Busca& b, uint32_t e, size_t de) {
-    const NomeIndexado& nm = b.nomes[e];
-    const uint32_t* const lista = b.marcas + nm.ini;
-    uint32_t& cursor = b.cursores[e];
-    cursor = PrimeiraDesde(lista, nm.n, cursor, de);
-    return {lista + cursor, lista + nm.n};
-  }
-  // The index of the first of the n marks of a list that stands at or after
-  // de (n when none does), looked for from a guess: searches mostly move a
-  // few marks forward from where the last one of the name began.
-  static uint32_t PrimeiraDesde(const uint32_t* m, uint32_t n, uint32_t palpite, size_t de) {
-    const uint32_t chave = static_cast<uint32_t>(de << 3);  // de < kMaximo: fits
-    if (palpite > n) palpite = n;
-    uint32_t lo = 0, hi = n;  // the answer lies in [lo, hi]
-    if (palpite < n && m[palpite] < chave) {
-      // Forward from the guess, probing 1, 2, 4, ... marks on.
-      lo = palpite + 1;
-      for (uint32_t passo = 1;; passo *= 2) {
-        const uint32_t teste = lo + passo - 1;
-        if (teste >= n) break;
-        if (m[teste] >= chave) {
-          hi = teste;
-          break;
-        }
-        lo = teste + 1;
-      }
-    } else {
-      // The guess stands at or after de: back from it the same way.
-      hi = palpite;
-      for (uint32_t passo = 1; passo <= hi; passo *= 2) {
-        const uint32_t teste = hi - passo;
-        if (m[teste] < chave) {
-          lo = teste + 1;
-          break;
-        }
-        hi = teste;
-      }
-    }
-    while (lo < hi) {
-      const uint32_t meio = lo + (hi - lo) / 2;
-      if (m[meio] < chave)
-        lo = meio + 1;
-      else
-        hi = meio;
-    }
-    return lo;
-  }
 
   // The first mark of the given kind of nome in t's text lying wholly
   // between offsets de and ate, case-sensitive when exato, else without
@@ -426,14 +254,7 @@ class TLeitor {
                   Consulta& c, std::initializer_list<int> tipos) const;
   // The cache entry whose index covers t; nullptr while it is cheaper to
   // scan.
-  Busca* IndiceDe(const Trecho& t) const {
-    auto cobre = [&t](const Busca& b) {
-      return b.buf == t.buf && b.indice && t.off >= b.ini && t.off + t.len <= b.fim;
-    };
-    if (cobre(FBuscas[0])) return &FBuscas[0];
-    if (cobre(FBuscas[1])) return &FBuscas[1];
-    return nullptr;
-  }
+  Busca* IndiceDe(const Trecho& t) const;
   // The cache entry of buf, made the most recent (created when missing).
   Busca& EntradaDe(const std::string* buf) const;
   // (Re)builds b's index over offsets [ini, fim) of its buffer.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/base/CaixaAscii.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/fiscal/NotaUtil.h"
 #include "nfe/msg/dfeConsSitNFe.h"
@@ -82,8 +83,7 @@ int Dist(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::string uf = o["--uf"];
-  for (char& c : uf)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  MaiusculasAscii(uf);
   const int cUF = CodigoDaUF(uf);
   if (cUF == 0) {
     err << "fiscnfe request dist: UF inválida: " << o["--uf"] << "\n";

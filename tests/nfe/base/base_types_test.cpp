@@ -70,7 +70,7 @@ TEST(Currency, FromDoubleRoundsAsTheDecimalTextSays) {
   std::mt19937_64 rng(4);
   for (int i = 0; i < 200000; ++i) {
     const int casas = static_cast<int>(rng() % 7);                 // 0..6 decimals
-    const int inteiros = 1 + static_cast<int>(rng() % (15 - casas));  // at most 15 digits
+    const int inteiros = 1 + static_cast<int>(rng() % static_cast<uint64_t>(15 - casas));  // at most 15 digits
     std::string digitos;
     for (int k = 0; k < inteiros + casas; ++k) digitos += static_cast<char>('0' + rng() % 10);
     const bool negativo = rng() % 4 == 0;

@@ -49,15 +49,17 @@ void VerificaFormatos() {
   for (const CasoMoeda& c : moedas) EXPECT_EQ(FormatarMoeda(c.valor), c.esperado) << c.valor;
 }
 
-TEST(DANFEFormatos, BrazilianFormatsWhateverTheLocale) {
-  VerificaFormatos();
+TEST(DANFEFormatos, BrazilianFormatsInTheCLocale) { VerificaFormatos(); }
+
+TEST(DANFEFormatos, BrazilianFormatsUnderABrazilianLocale) {
   // A Qt program sets the C locale from the environment; the output must not
   // change (pt_BR writes "," in printf, which our code never uses).
   const std::string antes = std::setlocale(LC_ALL, nullptr);
-  if (std::setlocale(LC_ALL, "pt_BR.utf8") != nullptr) {
-    VerificaFormatos();
-    std::setlocale(LC_ALL, antes.c_str());
-  }
+  if (std::setlocale(LC_ALL, "pt_BR.utf8") == nullptr &&
+      std::setlocale(LC_ALL, "pt_BR.UTF-8") == nullptr)
+    GTEST_SKIP() << "pt_BR locale not installed";
+  VerificaFormatos();
+  std::setlocale(LC_ALL, antes.c_str());
 }
 
 TEST(DANFEFormatos, MunicipalityNames) {

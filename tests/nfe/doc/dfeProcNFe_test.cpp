@@ -11,6 +11,7 @@
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/xml/TGerador.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc {
 namespace {
@@ -45,25 +46,16 @@ const std::string kCanc =
 class TProcNFeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pasta_ = fs::temp_directory_path() /
-             ("fisc_procnfe_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(pasta_);
-    fs::create_directories(pasta_);
     proc_.PathNFe = Escrever("nfe.xml", kArquivoNFe);
     proc_.Versao = "3.10";
   }
-  void TearDown() override { fs::remove_all(pasta_); }
-
   std::string Escrever(const std::string& nome, const std::string& texto) {
-    const fs::path p = pasta_ / nome;
-    std::ofstream(p, std::ios::binary) << texto;
-    return p.string();
+    return pasta_.Escrever(nome, texto);
   }
   const std::string& Saida() const { return proc_.Gerador->ArquivoFormatoXML; }
   const std::vector<std::string>& Alertas() const { return proc_.Gerador->ListaDeAlertas; }
 
-  fs::path pasta_;
+  teste::TPastaTemporaria pasta_{"procnfe"};
   TProcNFe proc_;
 };
 

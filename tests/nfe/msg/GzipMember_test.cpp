@@ -8,7 +8,7 @@
 #include <string>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 
 namespace fisc {
 namespace {

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "nfe/doc/dfeProcNFe.h"
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 #include "nfe/msg/dfeConsSitNFe.h"
 #include "nfe/msg/dfeDistDFeInt.h"
 #include "nfe/xml/TGerador.h"
+#include "support/Comando.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc {
 namespace {
@@ -25,32 +27,22 @@ class ValidacaoXSD : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::is_directory(kSchemas)) GTEST_SKIP() << "no schema folder " << kSchemas;
-    if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
-    pasta_ = fs::temp_directory_path() /
-             ("fisc_xsd_" +
-              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(pasta_);
-    fs::create_directories(pasta_);
+    if (!teste::TemFerramenta("xmllint")) GTEST_SKIP() << "no xmllint";
   }
-  void TearDown() override { fs::remove_all(pasta_); }
 
   std::string Escrever(const std::string& nome, const std::string& texto) {
-    const fs::path p = pasta_ / nome;
-    std::ofstream(p, std::ios::binary) << texto;
-    return p.string();
+    return pasta_.Escrever(nome, texto);
   }
 
   // Empty when valid, else xmllint's messages.
   std::string Validar(const std::string& xml, const std::string& xsd) {
-    const std::string arq = Escrever("doc.xml", xml);
-    const std::string saida = (pasta_ / "xmllint.txt").string();
-    const int r = std::system(("xmllint --noout --schema '" + kSchemas + "/" + xsd + "' '" + arq +
-                               "' >'" + saida + "' 2>&1")
-                                  .c_str());
-    return r == 0 ? "" : teste::LerArquivoTeste(saida) + "\n" + xml.substr(0, 2000);
+    const std::string arq = pasta_.Escrever("doc.xml", xml);
+    const teste::TResultadoComando r = teste::ExecutarComando(
+        "xmllint --noout --schema " + teste::Citado(kSchemas + "/" + xsd) + " " + teste::Citado(arq));
+    return r.Status == 0 ? "" : r.Saida + "\n" + xml.substr(0, 2000);
   }
 
-  fs::path pasta_;
+  teste::TPastaTemporaria pasta_{"xsd"};
 };
 
 TEST_F(ValidacaoXSD, PedidoDeDistribuicao) {

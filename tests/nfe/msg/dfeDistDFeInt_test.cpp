@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nfe/xml/TGerador.h"
+#include "support/RelogioFixo.h"
 
 namespace fisc {
 namespace {
@@ -123,6 +124,8 @@ TEST(TDistDFeInt, NomeDoArquivoComDataEHora) {
   TDistDFeInt p;
   EXPECT_TRUE(std::regex_match(p.ObterNomeArquivo(), std::regex("20[0-9]{12}-con-dist-dfe\\.xml")))
       << p.ObterNomeArquivo();
+  const teste::TRelogioFixo relogio(EncodeDateTime(2024, 5, 6, 7, 8, 9));
+  EXPECT_EQ(p.ObterNomeArquivo(relogio), "20240506070809-con-dist-dfe.xml");
 }
 
 }  // namespace

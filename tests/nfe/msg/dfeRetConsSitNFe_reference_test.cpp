@@ -9,7 +9,7 @@
 
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 #include "nfe/msg/dfeRetConsSitNFe.h"
 
 namespace fisc {

@@ -11,7 +11,7 @@
 
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 #include "nfe/msg/dfeRetDistDFeInt.h"
 
 namespace fisc {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "nfe/base/EFiscNFeException.h"
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc {
 namespace {
@@ -380,11 +381,9 @@ TEST(TRetDistDFeInt, DataInvalidaNoDocumentoDizQualDocumento) {
 }
 
 TEST(TRetDistDFeInt, LeDoArquivo) {
-  const auto caminho = std::filesystem::temp_directory_path() / "fisc_retdist_teste.xml";
-  {
-    std::ofstream f(caminho, std::ios::binary);
-    f << RetDist(DocZip("000000000000061", "resNFe_v1.01.xsd", kResNFe));
-  }
+  const teste::TPastaTemporaria pasta("retdist");
+  const auto caminho =
+      pasta.Escrever("resposta.xml", RetDist(DocZip("000000000000061", "resNFe_v1.01.xsd", kResNFe)));
   TRetDistDFeInt r;
   EXPECT_TRUE(r.LerXMLFromFile(caminho));
   ASSERT_EQ(r.docZip.Count(), 1);

@@ -12,42 +12,17 @@
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
-#include "nfe/ws/ExecutableDir.h"
+#include "platform/host/ExecutableDir.h"
+#include "support/PastaTemporaria.h"
+#include "support/RelogioFixo.h"
 
 namespace fisc {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed afterwards.
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
-            (std::string("fisc_config_") + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string str() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-std::string LerArquivo(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-std::string MesCorrente() {
-  const DateFields d = DecodeDate(Today());
-  return InteiroComZeros(d.year, 4) + InteiroComZeros(d.month, 2);
-}
+using teste::LerArquivo;
+using teste::TPastaTemporaria;
 
 TEST(TConfiguracoes, NewObjectHoldsTheDocumentedDefaults) {
   TConfiguracoes cfg;
@@ -253,10 +228,10 @@ TEST(TCertificadosConf, ReadsWithoutSerialNeedNoCertificate) {
 }
 
 TEST(TGeralConf, SaveChoosesTheFolderAndRewritesLineEnds) {
-  PastaTemporaria tmp;
-  const std::string salvar = tmp.str() + "/salvar";
-  const std::string outra = tmp.str() + "/outra";
-  const std::string doNome = tmp.str() + "/do nome/sub";
+  TPastaTemporaria tmp("config");
+  const std::string salvar = tmp.string() + "/salvar";
+  const std::string outra = tmp.string() + "/outra";
+  const std::string doNome = tmp.string() + "/do nome/sub";
 
   struct Caso {
     std::string nome;
@@ -296,12 +271,12 @@ TEST(TGeralConf, SaveChoosesTheFolderAndRewritesLineEnds) {
 }
 
 TEST(TGeralConf, SaveFailureNamesTheCause) {
-  PastaTemporaria tmp;
+  TPastaTemporaria tmp("config");
   // A regular file where a folder is needed.
-  std::ofstream(tmp.str() + "/arquivo") << "x";
+  std::ofstream(tmp.string() + "/arquivo") << "x";
   TConfiguracoes cfg;
   try {
-    cfg.Geral().Save(tmp.str() + "/arquivo/sub/a.xml", "<a/>");
+    cfg.Geral().Save(tmp.string() + "/arquivo/sub/a.xml", "<a/>");
     ADD_FAILURE() << "saved below a regular file";
   } catch (const EFiscNFeException& e) {
     const std::string msg = e.what();
@@ -311,9 +286,12 @@ TEST(TGeralConf, SaveFailureNamesTheCause) {
 }
 
 TEST(TArquivosConf, GetPathBuildsTheFolderStepByStep) {
-  PastaTemporaria tmp;
-  const std::string base = tmp.str();
+  TPastaTemporaria tmp("config");
+  const std::string base = tmp.string();
   const TDateTime dez2015 = EncodeDate(2015, 12, 10);
+  // "Today" is the last second of a month, so that a folder taken from the
+  // system clock instead of the component's would show.
+  const teste::TRelogioFixo hoje(EncodeDateTime(2024, 1, 31, 23, 59, 59));
 
   struct Caso {
     std::string pathNFe;  // "" -> PathSalvar
@@ -328,8 +306,8 @@ TEST(TArquivosConf, GetPathBuildsTheFolderStepByStep) {
       {base + "/nfe", false, false, false, moNFe, 0, base + "/nfe", "base kept without slash"},
       {base + "/nfe", true, false, false, moNFCe, 0, base + "/nfe/NFCe", "model 65 folder"},
       {base + "/nfe", false, true, false, moNFe, dez2015, base + "/nfe/201512", "month of Data"},
-      {base + "/nfe", false, true, false, moNFe, 0, base + "/nfe/" + MesCorrente(),
-       "Data 0: current month"},
+      {base + "/nfe", false, true, false, moNFe, 0, base + "/nfe/202401",
+       "Data 0: the month of the component's clock"},
       {base + "/x201512y", false, true, false, moNFe, dez2015, base + "/x201512y",
        "month already anywhere in the path"},
       {base + "/nfe", false, false, true, moNFe, 0, base + "/nfe/NFe", "literal added"},
@@ -341,6 +319,7 @@ TEST(TArquivosConf, GetPathBuildsTheFolderStepByStep) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.why);
     TConfiguracoes cfg;
+    cfg.SetRelogio(hoje);
     cfg.Geral().SetPathSalvar(base + "/salvar");
     cfg.Geral().SetModeloDF(c.modeloDF);
     TArquivosConf& a = cfg.Arquivos();
@@ -355,21 +334,21 @@ TEST(TArquivosConf, GetPathBuildsTheFolderStepByStep) {
 }
 
 TEST(TArquivosConf, EachKindHasItsLiteralAndEventsTheirSubFolder) {
-  PastaTemporaria tmp;
+  TPastaTemporaria tmp("config");
   TConfiguracoes cfg;
   TArquivosConf& a = cfg.Arquivos();
   a.AdicionarLiteral = true;
-  a.PathCan = tmp.str() + "/Can";        // already ends with its literal
-  a.PathInu = tmp.str() + "/i";
-  a.PathDPEC = tmp.str() + "/d";
-  a.PathCCe = tmp.str() + "/c";
-  a.PathMDe = tmp.str() + "/m";
-  a.PathEvento = tmp.str() + "/Evento";  // already ends with its literal
-  EXPECT_EQ(a.GetPathCan(), tmp.str() + "/Can");
-  EXPECT_EQ(a.GetPathInu(), tmp.str() + "/i/Inu");
-  EXPECT_EQ(a.GetPathDPEC(), tmp.str() + "/d/DPEC");
-  EXPECT_EQ(a.GetPathCCe(), tmp.str() + "/c/CCe");
-  EXPECT_EQ(a.GetPathMDe(), tmp.str() + "/m/MDe");
+  a.PathCan = tmp.string() + "/Can";        // already ends with its literal
+  a.PathInu = tmp.string() + "/i";
+  a.PathDPEC = tmp.string() + "/d";
+  a.PathCCe = tmp.string() + "/c";
+  a.PathMDe = tmp.string() + "/m";
+  a.PathEvento = tmp.string() + "/Evento";  // already ends with its literal
+  EXPECT_EQ(a.GetPathCan(), tmp.string() + "/Can");
+  EXPECT_EQ(a.GetPathInu(), tmp.string() + "/i/Inu");
+  EXPECT_EQ(a.GetPathDPEC(), tmp.string() + "/d/DPEC");
+  EXPECT_EQ(a.GetPathCCe(), tmp.string() + "/c/CCe");
+  EXPECT_EQ(a.GetPathMDe(), tmp.string() + "/m/MDe");
 
   struct Caso {
     TdfeTpEvento tipo;
@@ -387,7 +366,7 @@ TEST(TArquivosConf, EachKindHasItsLiteralAndEventsTheirSubFolder) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.sub);
     const std::string dir = a.GetPathEvento(c.tipo);
-    EXPECT_EQ(dir, tmp.str() + "/Evento" + c.sub);
+    EXPECT_EQ(dir, tmp.string() + "/Evento" + c.sub);
     EXPECT_TRUE(fs::is_directory(dir));
   }
 }

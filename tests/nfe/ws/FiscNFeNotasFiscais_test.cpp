@@ -16,6 +16,7 @@
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/ws/FiscNFe.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc {
 namespace {
@@ -78,25 +79,13 @@ class DANFEGravador : public TFiscNFeDANFEBase {
 
 class NotasFiscaisTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    pasta_ = fs::temp_directory_path() / (std::string("fisc_notas_") + info->name());
-    fs::remove_all(pasta_);
-    fs::create_directories(pasta_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(pasta_, ec);
-  }
   std::string Arquivo(const std::string& nome, const std::string& conteudo) {
-    const std::string p = (pasta_ / nome).string();
-    std::ofstream(p, std::ios::binary) << conteudo;
-    return p;
+    return pasta_.Escrever(nome, conteudo);
   }
 
   TFiscNFe nfe_;
   TNotasFiscais& notas_ = nfe_.NotasFiscais();
-  fs::path pasta_;
+  teste::TPastaTemporaria pasta_{"notas"};
 };
 
 TEST_F(NotasFiscaisTest, FileWithOneNfeProcGivesTheInvoiceAndItsProtocol) {
@@ -373,8 +362,14 @@ TEST_F(NotasFiscaisTest, OperationsOfOtherServicesSayTheyAreNotAvailable) {
       EXPECT_NE(std::string(e.what()).find("não disponível"), std::string::npos) << e.what();
     }
   }
-  // Storing a text needs no writer.
-  item.SetXML("<NFe/>");
+  // Storing a text needs no writer, and replaces neither the text the item
+  // was loaded from nor the model; reading it back still needs the writer.
+  const std::string original = item.XMLOriginal();
+  const std::string emitente = item.NFe().Emit.xNome;
+  EXPECT_NO_THROW(item.SetXML("<NFe/>"));
+  EXPECT_EQ(item.XMLOriginal(), original);
+  EXPECT_EQ(item.NFe().Emit.xNome, emitente);
+  EXPECT_THROW((void)item.XML(), EFiscNFeException);
 }
 
 TEST_F(NotasFiscaisTest, ValidarConcatChaveComparesKeyAndModel) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "nfe/msg/DocZipTeste.h"
+#include "support/DocZip.h"
 
 namespace fisc {
 namespace {

@@ -19,6 +19,7 @@
 #include "nfe/base/DateTime.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/xml/CodificarTextoXML.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc {
 namespace {
@@ -420,19 +421,9 @@ TEST(CodificarTextoXML, AccentsBlanksAndEscapes) {
 
 class TGeradorArquivo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tgerador_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  static std::string Ler(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-  }
-  std::filesystem::path dir_;
+  static std::string Ler(const std::filesystem::path& p) { return teste::LerArquivo(p); }
+  teste::TPastaTemporaria pasta_{"tgerador"};
+  const std::filesystem::path& dir_ = pasta_.Caminho();
 };
 
 TEST_F(TGeradorArquivo, SavesTheTextWithCRLFReplacingTheFile) {

@@ -16,6 +16,7 @@
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/xml/DecodificarTextoXML.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc {
 namespace {
@@ -473,11 +474,8 @@ TEST(TCampoValor, MoneyTextsGiveTheRoundedDouble) {
 // Loading
 
 TEST(TLeitorCarregar, FileIsReadAsLinesEndedByCRLF) {
-  const auto caminho = std::filesystem::temp_directory_path() / "tleitor_test_linhas.xml";
-  {
-    std::ofstream f(caminho, std::ios::binary);
-    f << "\xEF\xBB\xBF<a>\r\n<b>1</b>\n<c/>\r\n\rfim";
-  }
+  const teste::TPastaTemporaria pasta("tleitor");
+  const auto caminho = pasta.Escrever("linhas.xml", "\xEF\xBB\xBF<a>\r\n<b>1</b>\n<c/>\r\n\rfim");
   TLeitor l;
   EXPECT_TRUE(l.CarregarArquivo(caminho));
   EXPECT_EQ(l.Arquivo(), "<a>\r\n<b>1</b>\r\n<c/>\r\n\r\nfim\r\n");
@@ -487,10 +485,10 @@ TEST(TLeitorCarregar, FileIsReadAsLinesEndedByCRLF) {
     l.CarregarArquivo(caminho);
     ADD_FAILURE();
   } catch (const EFiscNFeException& e) {
-    EXPECT_NE(std::string(e.what()).find(caminho.string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(caminho), std::string::npos) << e.what();
   }
   EXPECT_EQ(l.Arquivo(), "<a>\r\n<b>1</b>\r\n<c/>\r\n\r\nfim\r\n");  // failed load keeps the text
-  EXPECT_THROW(l.CarregarArquivo(caminho.parent_path()), EFiscNFeException);  // a folder
+  EXPECT_THROW(l.CarregarArquivo(pasta.Caminho()), EFiscNFeException);  // a folder
 }
 
 TEST(TLeitorCarregar, StreamGivesItsWholeDataUnchanged) {

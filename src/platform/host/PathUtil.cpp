@@ -1,26 +1,9 @@
-#include "nfe/ws/PathUtil.h"
+#include "platform/host/PathUtil.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace fisc {
-
-namespace {
-bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= ' '; }
-}  // namespace
-
-std::string TrimBlanks(std::string_view text) {
-  std::size_t b = 0, e = text.size();
-  while (b < e && IsBlankChar(text[b])) ++b;
-  while (e > b && IsBlankChar(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
-}
-
-bool IsBlank(std::string_view text) {
-  for (char c : text)
-    if (!IsBlankChar(c)) return false;
-  return true;
-}
 
 std::string PathWithDelim(std::string_view folder) {
   std::string r(folder);

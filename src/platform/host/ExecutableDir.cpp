@@ -1,4 +1,4 @@
-#include "nfe/ws/ExecutableDir.h"
+#include "platform/host/ExecutableDir.h"
 
 #include <filesystem>
 #include <system_error>
