@@ -12,11 +12,11 @@
 #include <string>
 
 #include "nfe/ws/FiscNFeNotasFiscais.h"
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 
 namespace {
 
-using fisc::printer::TFrmDANF;
+using fisc::TFrmDANF;
 
 // An authorised NF-e 4.00 with `itens` items, three instalments and a
 // carrier; descriptions of varying length so that some rows wrap.
@@ -95,7 +95,7 @@ void DanfeFases(benchmark::State& state) {
   rel.SetDataSource(&dm);
   notas.LoadFromString(texto);
   dm.NFe = &notas[0].NFe();
-  dm.Detalhado = true;
+  form.FiscNFeDANFERE1.Detalhado = true;
   dm.CarregaDadosNFe();
   rel.PrepareReport();
   fisc::report::TPdfExportOptions opcoes;

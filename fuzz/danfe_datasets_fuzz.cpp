@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Settings that take the less common paths of the fills.
   danfe.ImprimirDescPorc = (size & 1) != 0;
   danfe.ImprimirTotalLiquido = (size & 2) != 0;
+  danfe.Detalhado = true;
+  danfe.ExibirTotalTributosItem = true;
   fisc::TdmFiscNFeRE dm(danfe);
-  dm.Detalhado = true;
-  dm.ExibirTotalTributosItem = true;
 
   nfe.NotasFiscais().LoadFromString(texto);
   dm.NFe = &nfe.NotasFiscais()[0].NFe();

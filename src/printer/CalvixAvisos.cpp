@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "platform/report/qt/ReportUi.h"
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 
 namespace fisc::printer {
 

@@ -12,7 +12,7 @@
 #include "platform/host/EntradaDoHost.h"
 #include "platform/host/ExecutableDir.h"
 #include "platform/report/qt/ReportUi.h"
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 
 namespace fisc::printer {
 
@@ -122,11 +122,24 @@ int ExecutarCalvix(const TLinhaCalvix& linha, IAvisosCalvix& avisos) {
     notas.Clear();
     notas.LoadFromFile(arquivo, false);
     if (!linha.ArquivoPDF.empty()) {
+      // A batch run asked for a file: not writing it is a failure to
+      // report, never a silent success (a PDF left by an earlier run would
+      // look like the result).
+      if (notas.Count() == 0) {
+        avisos.Erro("O arquivo \"" + arquivo +
+                    "\" não contém nenhuma NF-e (vazio, truncado, em outra codificação ou de outro tipo de "
+                    "documento): o PDF não foi gravado.");
+        return 1;
+      }
       // The same DANFE the preview would show: the preview's print call
       // asks for the detailed one, the PDF export keeps the setting.
       form.FiscNFeDANFERE1.Detalhado = true;
       form.FiscNFeDANFERE1.ArquivoPDF = linha.ArquivoPDF;
       notas.ImprimirPDF();
+      if (form.rptReport.PreparedPages().Empty()) {
+        avisos.Erro("O DANFE não gerou nenhuma página: o PDF \"" + linha.ArquivoPDF + "\" não foi gravado.");
+        return 1;
+      }
     } else {
       notas.Imprimir();
       if (notas.Count() > 0 && !report::DisplayAvailable())
@@ -140,6 +153,22 @@ int ExecutarCalvix(const TLinhaCalvix& linha, IAvisosCalvix& avisos) {
     avisos.Erro("Erro desconhecido ao imprimir o DANFE.");
     return 1;
   }
+}
+
+std::string PlataformaQtParaPdf(const char* qtQpaPlatform) {
+  return qtQpaPlatform != nullptr && *qtQpaPlatform != '\0' ? std::string() : std::string("offscreen");
+}
+
+bool TelaLocalExiste(const char* display, const std::string& pastaSockets) {
+  if (display == nullptr || *display == '\0') return true;
+  std::string_view d(display);
+  if (d.substr(0, 5) == "unix:") d.remove_prefix(4);
+  if (d.empty() || d.front() != ':') return true;  // a remote display: Qt's to judge
+  d.remove_prefix(1);
+  const std::string_view numero = d.substr(0, d.find('.'));
+  if (numero.empty() || numero.find_first_not_of("0123456789") != std::string_view::npos) return true;
+  std::error_code ec;
+  return fs::exists(fs::path(pastaSockets) / ("X" + std::string(numero)), ec);
 }
 
 std::string PlataformaQt(const char* qtQpaPlatform, const char* display, const char* waylandDisplay) {

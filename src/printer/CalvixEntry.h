@@ -79,4 +79,15 @@ int ExecutarCalvix(const TLinhaCalvix& linha, IAvisosCalvix& avisos);
 // server and messages still reach standard error instead of Qt aborting.
 std::string PlataformaQt(const char* qtQpaPlatform, const char* display, const char* waylandDisplay);
 
+// The platform for a run that only exports (--pdf): no display is needed,
+// so "offscreen" unless QT_QPA_PLATFORM says otherwise - a DISPLAY that is
+// set but cannot be reached must not stop the export.
+std::string PlataformaQtParaPdf(const char* qtQpaPlatform);
+
+// False when `display` names a local X display ("":N", ":N.S", "unix:N")
+// whose socket does not exist: opening it would abort the program. True
+// otherwise (remote displays are left to Qt). `pastaSockets` is where the
+// X server keeps its sockets.
+bool TelaLocalExiste(const char* display, const std::string& pastaSockets = "/tmp/.X11-unix");
+
 }  // namespace fisc::printer

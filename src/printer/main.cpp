@@ -27,6 +27,16 @@ int main(int argc, char** argv) {
   // work off-screen then (PDF export still works; messages go to stderr).
   std::string plataforma = PlataformaQt(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                         std::getenv("WAYLAND_DISPLAY"));
+  // An export needs no display at all.
+  if (!linha->ArquivoPDF.empty()) plataforma = PlataformaQtParaPdf(std::getenv("QT_QPA_PLATFORM"));
+  // A preview on a local display that is not there would abort inside Qt.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (plataforma.empty() && (wayland == nullptr || *wayland == '\0') && std::getenv("QT_QPA_PLATFORM") == nullptr &&
+      !TelaLocalExiste(std::getenv("DISPLAY"))) {
+    std::cerr << "Calvix: a tela \"" << std::getenv("DISPLAY")
+              << "\" não pode ser aberta: a visualização do DANFE não está disponível (use --pdf ARQUIVO).\n";
+    return 1;
+  }
   if (!plataforma.empty()) setenv("QT_QPA_PLATFORM", plataforma.c_str(), 1);
 
   QApplication app(argc, argv);

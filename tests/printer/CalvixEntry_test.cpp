@@ -170,6 +170,22 @@ TEST(CalvixPlataforma, OffscreenOnlyWithoutAnyDisplay) {
       {"xcb", nullptr, nullptr, ""},  // the user's choice stands
   };
   for (const Caso& c : casos) EXPECT_EQ(PlataformaQt(c.qpa, c.display, c.wayland), c.esperado);
+  EXPECT_EQ(PlataformaQtParaPdf(nullptr), "offscreen") << "an export needs no display";
+  EXPECT_EQ(PlataformaQtParaPdf("xcb"), "");
+}
+
+TEST(CalvixPlataforma, ALocalDisplayWithoutItsSocketIsKnownMissing) {
+  const fs::path pasta = TestDir("calvix_x11");
+  Gravar(pasta / "X3", "");
+  struct {
+    const char* display;
+    bool existe;
+  } casos[] = {{":3", true}, {":3.0", true}, {"unix:3", true}, {":4", false}, {":4.1", false},
+               {"outra-maquina:0", true}, {nullptr, true}, {"", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.display ? c.display : "(null)");
+    EXPECT_EQ(TelaLocalExiste(c.display, pasta.string()), c.existe);
+  }
 }
 
 // ---- the whole road, in process ----
@@ -242,13 +258,40 @@ TEST_F(CalvixExecucao, ErrorsAreShownInTheErrorBoxWithStatusOne) {
   EXPECT_FALSE(fs::exists(app / "x.pdf"));
 }
 
-TEST_F(CalvixExecucao, AFileWithoutInvoicesEndsSilently) {
+TEST_F(CalvixExecucao, AFileWithoutInvoicesEndsSilentlyInThePreview) {
   Gravar(app / "firma1" / "xmlent" / "evento.xml",
          "<procEventoNFe versao=\"1.00\"><evento><infEvento Id=\"ID1101\"></infEvento></evento></procEventoNFe>");
-  EXPECT_EQ(Executar("1", "evento", (app / "x.pdf").string()), 0);
+  EXPECT_EQ(Executar("1", "evento"), 0);
   EXPECT_TRUE(avisos.info.empty());
   EXPECT_TRUE(avisos.erros.empty());
-  EXPECT_FALSE(fs::exists(app / "x.pdf"));
+}
+
+TEST_F(CalvixExecucao, APdfThatCannotBeMadeIsAnErrorNotASilentSuccess) {
+  const std::string nota = XmlNota({});
+  std::string utf16 = "\xFF\xFE";
+  for (char ch : nota) utf16 += std::string(1, ch) + '\0';
+  struct {
+    const char* chave;
+    std::string conteudo;
+  } casos[] = {
+      {"vazio", ""},
+      {"evento", "<procEventoNFe versao=\"1.00\"><evento><infEvento Id=\"ID1101\"></infEvento></evento></procEventoNFe>"},
+      {"truncado", nota.substr(0, nota.size() / 2)},
+      {"utf16", utf16},
+  };
+  // A PDF left by an earlier run must not pass for the result.
+  Gravar(app / "x.pdf", "%PDF antigo");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.chave);
+    avisos = {};
+    Gravar(app / "firma1" / "xmlent" / (std::string(c.chave) + ".xml"), c.conteudo);
+    EXPECT_EQ(Executar("1", c.chave, (app / "x.pdf").string()), 1);
+    ASSERT_EQ(avisos.erros.size(), 1u);
+    // No invoice at all says so; a broken one gets the reader's reason.
+    if (c.conteudo.empty() || std::string(c.chave) == "evento") {
+      EXPECT_NE(avisos.erros[0].find("não contém nenhuma NF-e"), std::string::npos) << avisos.erros[0];
+    }
+  }
 }
 
 TEST_F(CalvixExecucao, TheDanfeOfTheStoredInvoiceIsExported) {
@@ -282,18 +325,18 @@ TEST_F(CalvixExecucao, TheDanfeOfTheStoredInvoiceIsExported) {
   }
 }
 
-TEST_F(CalvixExecucao, ThePdfIsTheDetailedDanfeThePreviewShows) {
-  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
-  // A consumer invoice lists its items only in the detailed DANFE, which
-  // is what the preview's print call asks for.
+TEST_F(CalvixExecucao, AConsumerInvoiceIsRefusedWithItsReason) {
+  // The A4 layout is the NF-e's; a consumer invoice printed on it would
+  // carry an NF-e heading and invented recipient data.
   NotaXml consumidor;
   consumidor.Modelo = 65;
   consumidor.Itens = 3;
   Gravar(app / "firma1" / "xmlent" / (ChaveTeste(1, 65) + ".xml"), XmlNota(consumidor));
   const fs::path pdf = app / "nfce.pdf";
-  ASSERT_EQ(Executar("1", ChaveTeste(1, 65), pdf.string()), 0);
-  const std::string texto = TextoPdf(pdf);
-  EXPECT_NE(texto.find("ITEM DE TESTE 3"), std::string::npos) << texto;
+  EXPECT_EQ(Executar("1", ChaveTeste(1, 65), pdf.string()), 1);
+  ASSERT_EQ(avisos.erros.size(), 1u);
+  EXPECT_NE(avisos.erros[0].find("NFC-e (modelo 65)"), std::string::npos) << avisos.erros[0];
+  EXPECT_FALSE(fs::exists(pdf));
 }
 
 TEST_F(CalvixExecucao, ThePreviewWithoutADisplaySaysSo) {
@@ -337,6 +380,17 @@ TEST_F(CalvixPrograma, WithoutADisplayMessagesGoToStandardErrorAndPdfStillWorks)
   r = Calvix(pasta + "x " + ChaveTeste(5));
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Output.find("'x' não é um valor inteiro válido."), std::string::npos) << r.Output;
+
+  // A display that is set but not there: the export works off-screen, the
+  // preview says why it cannot open (no abort).
+  const std::string semTela = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:87 ASAN_OPTIONS=detect_leaks=0 " +
+                              Quoted(calvix) + " " + pasta;
+  r = RunCommand(semTela + "--pdf " + Quoted(app / "saida2.pdf") + " 3 " + ChaveTeste(5));
+  EXPECT_EQ(r.Status, 0) << r.Output;
+  EXPECT_EQ(RunCommand("qpdf --check " + Quoted(app / "saida2.pdf")).Status, 0);
+  r = RunCommand(semTela + "3 " + ChaveTeste(5));
+  EXPECT_EQ(r.Status, 1) << r.Output;
+  EXPECT_NE(r.Output.find("não pode ser aberta"), std::string::npos) << r.Output;
 
   r = Calvix("--pdf");
   EXPECT_EQ(r.Status, 2);

@@ -33,6 +33,15 @@ std::string TFiscNFeDANFEClass::PathPDF() {
   return pasta;
 }
 
+void TFiscNFeDANFEClass::SetTributosPercentual(TdfePercentualTributos value) {
+  FTributosPercentual = value;
+  if (value != ptPersonalizado) FTributosPercentualPersonalizado = 0;
+}
+
+void TFiscNFeDANFEClass::SetTributosPercentualPersonalizado(double value) {
+  FTributosPercentualPersonalizado = FTributosPercentual == ptPersonalizado ? value : 0;
+}
+
 void TFiscNFeDANFEClass::ImprimirDANFE(const TNFe*) { throw EFiscNFeException("Imprimir"); }
 
 void TFiscNFeDANFEClass::ImprimirDANFEResumido(const TNFe*) {

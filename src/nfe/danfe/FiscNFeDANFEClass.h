@@ -84,9 +84,30 @@ class TFiscNFeDANFEClass : public TFiscNFeDANFEBase {
   bool NFeCancelada = false;                   // print as cancelled
   int LocalImpCanhoto = 0;
   bool ImprimeItens = true;
-  Currency vTroco;
+  Currency vTroco;  // change of a consumer invoice (CalculoImposto.vTroco)
   bool ViaConsumidor = true;
   // (TipoDANFE, the default print layout of new invoice items, is inherited.)
+
+  // Read by the data module too. (Declared here, once, so that the
+  // data module reads the settings of the component that owns it rather
+  // than copies made before every preparation.)
+  bool ExibirTotalTributosItem = false;  // approximate taxes in each item's text
+  bool ExibeCampoFatura = true;          // fill the Fatura data set
+  std::string TributosFonte;             // source of the approximate taxes
+  std::string MarcaDaguaMSG;             // watermark text added to Parametros.Mensagem0
+  bool ImprimirUnQtVlComercial = false;  // Unidade/Quantidade/ValorUnitario: commercial, else taxable
+  bool ExpandirDadosAdicionaisAuto = false;
+  bool Detalhado = false;  // items of a consumer invoice; set by the print operations
+  std::string URLConsultaPublica;
+  std::string DescricaoViaEstabelec = "Via do Consumidor";
+
+  // Any value but ptPersonalizado also resets TributosPercentualPersonalizado
+  // to 0.
+  TdfePercentualTributos TributosPercentual() const { return FTributosPercentual; }
+  void SetTributosPercentual(TdfePercentualTributos value);
+  // Stored only while TributosPercentual is ptPersonalizado; 0 otherwise.
+  double TributosPercentualPersonalizado() const { return FTributosPercentualPersonalizado; }
+  void SetTributosPercentualPersonalizado(double value);
 
   TCasasDecimais& CasasDecimais() { return *FCasasDecimais; }
   const TCasasDecimais& CasasDecimais() const { return *FCasasDecimais; }
@@ -128,6 +149,8 @@ class TFiscNFeDANFEClass : public TFiscNFeDANFEBase {
  private:
   std::unique_ptr<TCasasDecimais> FCasasDecimais;
   std::string FPathPDF;
+  TdfePercentualTributos FTributosPercentual = ptValorProdutos;
+  double FTributosPercentualPersonalizado = 0;
 };
 
 }  // namespace fisc

@@ -17,7 +17,15 @@ const TNFe& TdmFiscNFeRE::Nota() const {
 }
 
 void TdmFiscNFeRE::CarregaDadosNFe() {
-  Nota();
+  const TNFe& n = Nota();
+  // The layout caps both lists; more is no real invoice, and filling it
+  // would only cost time and memory.
+  if (n.Det.Count() > kMaxItens)
+    throw EFiscNFeException("A NF-e tem " + std::to_string(n.Det.Count()) + " itens; o leiaute admite no máximo " +
+                            std::to_string(kMaxItens) + ".");
+  if (n.Cobr.Dup.Count() > kMaxDuplicatas)
+    throw EFiscNFeException("A NF-e tem " + std::to_string(n.Cobr.Dup.Count()) +
+                            " duplicatas; o leiaute admite no máximo " + std::to_string(kMaxDuplicatas) + ".");
   // Later steps read earlier results: Destinatario reads Identificacao.Mod_
   // and DadosProdutos fills Parametros itself when it is not open yet.
   CarregaIdentificacao();

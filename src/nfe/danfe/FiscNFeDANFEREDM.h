@@ -5,9 +5,9 @@
 // names, field types and texts are the contract with every template.
 //
 //   TFiscNFeDANFEClass danfe;                 // settings
+//   danfe.Detalhado = true;
 //   TdmFiscNFeRE dm(danfe);
 //   dm.NFe = &nfe.NotasFiscais()[0].NFe();
-//   dm.Detalhado = true;
 //   dm.CarregaDadosNFe();
 //   engine.Prepare(report, dm);               // dm is an IReportDataSource
 //
@@ -18,10 +18,9 @@
 // Every fill closes its table and recreates it, so nothing of a previous
 // invoice survives; a table no fill has touched is closed and has no rows.
 //
-// The module reads the printing settings of its owner directly (Logo,
-// Sistema, Fax, ImprimirDescPorc, CasasDecimais, ...); the settings below
-// are copies that the report-engine component makes before each
-// preparation. Not thread-safe.
+// The module reads every printing setting from its owner (Logo, Sistema,
+// Fax, ImprimirDescPorc, CasasDecimais, Detalhado, ...), at each fill.
+// Not thread-safe.
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,8 +39,18 @@ class TFiscNFeDANFEClass;
 class TNFe;
 class TDetCollectionItem;
 
+// Only an issuer of the Simples Nacional (regime code 1) writes its items'
+// ICMS with the CSOSN codes; every other regime, the Simples Nacional over
+// its revenue limit (2) too, writes CST codes. The items' column prints
+// the codes of this rule and Emitente.DESCR_CST names the column after it.
+inline bool ItensComCSOSN(TdfeCRT crt) { return crt == crtSimplesNacional; }
+
 class TdmFiscNFeRE : public report::IReportDataSource {
  public:
+  // The most items and duplicates an NF-e may carry.
+  static constexpr int kMaxItens = 990;
+  static constexpr int kMaxDuplicatas = 120;
+
   // The owner must outlive the module (it owns it).
   explicit TdmFiscNFeRE(TFiscNFeDANFEClass& AOwner);
   TdmFiscNFeRE(const TdmFiscNFeRE&) = delete;
@@ -50,21 +59,9 @@ class TdmFiscNFeRE : public report::IReportDataSource {
   const TNFe* NFe = nullptr;              // the invoice being filled (not owned)
   const TDANFEEventos* Evento = nullptr;  // the events being filled (not owned)
 
+  // The component whose settings every fill reads (Detalhado,
+  // ExibeCampoFatura, CasasDecimais, ...).
   TFiscNFeDANFEClass& DANFEClassOwner() const { return FOwner; }
-
-  // --- Copies of the report-engine component's settings -------------------
-  bool ExibirTotalTributosItem = false;
-  bool ExibeCampoFatura = true;
-  std::string TributosFonte;
-  TdfePercentualTributos TributosPercentual = ptValorProdutos;
-  double TributosPercentualPersonalizado = 0;
-  std::string MarcaDaguaMSG;
-  bool ImprimirUnQtVlComercial = false;
-  bool ExpandirDadosAdicionaisAuto = false;
-  Currency vTroco;
-  bool Detalhado = false;
-  std::string URLConsultaPublica;
-  std::string DescricaoViaEstabelec = "Via do Consumidor";
 
   // --- Operations ----------------------------------------------------------
 

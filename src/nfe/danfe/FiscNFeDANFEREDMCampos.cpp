@@ -72,6 +72,9 @@ void TdmFiscNFeRE::CriarTabelas() {
       {"LogoCarregado", ftBlob},               {"QrCodeCarregado", ftBlob},
       {"DescricaoViaEstabelec", ftString, 30}, {"QtdeItens", ftInteger},
       {"ExpandirDadosAdicionaisAuto", ftString, 1},
+      // "S" when the DANFE prints a cancelled invoice (the setting, or the
+      // protocol's status), else "N".
+      {"NFeCancelada", ftString, 1},
   }));
 
   t.emplace_back(TMemTable("Duplicatas", {
@@ -90,6 +93,11 @@ void TdmFiscNFeRE::CriarTabelas() {
       {"ModFrete", ftString, 14}, {"CNPJCPF", ftString, 18}, {"XNome", ftString, 60},
       {"IE", ftString, 14},       {"XEnder", ftString, 60},  {"XMun", ftString, 60},
       {"UF", ftString, 2},
+      // Every volume group at once, as the DANFE prints them: quantities
+      // and weights summed, the texts of the groups (each once) joined.
+      {"VolumesQVol", ftFloat},         {"VolumesEsp", ftString, 200},
+      {"VolumesMarca", ftString, 200},  {"VolumesNVol", ftString, 200},
+      {"VolumesPesoB", ftFloat},        {"VolumesPesoL", ftFloat},
   }));
 
   t.emplace_back(TMemTable("Veiculo", {

@@ -57,6 +57,23 @@ std::string Mensagem0(const TNFe& n, const TFiscNFeDANFEClass& o, const std::str
   return m + marcaDagua;
 }
 
+// "LOCAL DE ENTREGA: CNPJ 00.000.000/0000-00 - street, number, complement -
+// district - city - state", or "" when the invoice names no such place.
+// ";" would break the line: the address's own become commas.
+template <class Local>
+std::string LocalDANFE(std::string_view titulo, const Local& l) {
+  if (DANFE::EstaEmBranco(l.CNPJCPF) && DANFE::EstaEmBranco(l.xLgr)) return {};
+  std::string r(titulo);
+  r += ":";
+  if (!DANFE::EstaEmBranco(l.CNPJCPF))
+    r += (l.CNPJCPF.size() < 12 ? " CPF " + DFeUtil::FormatarCPF(l.CNPJCPF)
+                                : " CNPJ " + DFeUtil::FormatarCNPJ(l.CNPJCPF)) + " -";
+  r += " " + DANFE::Trim(l.xLgr) + ", " + DANFE::Trim(l.nro);
+  if (!DANFE::EstaEmBranco(l.xCpl)) r += ", " + DANFE::Trim(l.xCpl);
+  r += " - " + DANFE::Trim(l.xBairro) + " - " + DANFE::NormalizarMunicipio(l.xMun) + " - " + DANFE::Trim(l.UF);
+  return DANFE::SubstituirTodos(r, ";", ",");
+}
+
 std::string LerArquivo(const std::string& caminho) {
   std::ifstream f(caminho, std::ios::binary);
   std::string texto;
@@ -83,7 +100,9 @@ void TdmFiscNFeRE::CarregaParametros() {
                        "  Valor Total: " + DFeUtil::FormatFloat(n.Total.ICMSTot.vNF, ",0.00");
   }
   t.SetString("ResumoCanhoto", resumo);
-  t.SetString("Mensagem0", Mensagem0(n, o, MarcaDaguaMSG));
+  t.SetString("Mensagem0", Mensagem0(n, o, o.MarcaDaguaMSG));
+  t.SetString("NFeCancelada",
+              o.NFeCancelada || (!n.procNFe.nProt.empty() && StatusCancelado(n.procNFe.cStat)) ? "S" : "N");
   if (!EstaEmBranco(o.Logo)) t.SetString("Imagem", o.Logo);
   t.SetString("Sistema", o.Sistema.empty() ? o.SistemaPadrao : o.Sistema);
   t.SetString("Usuario", o.Usuario.empty() ? std::string() : " - " + o.Usuario);
@@ -155,9 +174,9 @@ void TdmFiscNFeRE::CarregaParametros() {
     const bool arquivo = std::filesystem::is_regular_file(o.Logo, ec);
     t.SetBytes("LogoCarregado", arquivo ? LerArquivo(o.Logo) : o.Logo);
   }
-  t.SetString("DescricaoViaEstabelec", DescricaoViaEstabelec);
+  t.SetString("DescricaoViaEstabelec", o.DescricaoViaEstabelec);
   t.SetInteger("QtdeItens", n.Det.Count());
-  t.SetString("ExpandirDadosAdicionaisAuto", ExpandirDadosAdicionaisAuto ? "S" : "N");
+  t.SetString("ExpandirDadosAdicionaisAuto", o.ExpandirDadosAdicionaisAuto ? "S" : "N");
 }
 
 void TdmFiscNFeRE::CarregaInformacoesAdicionais() {
@@ -170,6 +189,14 @@ void TdmFiscNFeRE::CarregaInformacoesAdicionais() {
   if (!texto.empty()) texto += ";";
   for (const TobsContCollectionItem& o : inf.obsCont) texto += o.xCampo + ": " + o.xTexto + ";";
   texto += inf.infCpl;
+
+  // Pickup and delivery places elsewhere than the parties' addresses, in the
+  // additional data as the official layout allows.
+  for (const std::string& local : {LocalDANFE("LOCAL DE RETIRADA", n.Retirada), LocalDANFE("LOCAL DE ENTREGA", n.Entrega)}) {
+    if (local.empty()) continue;
+    if (!texto.empty()) texto += ";";
+    texto += local;
+  }
 
   std::string contingencia;
   switch (n.Ide.tpEmis) {

@@ -106,7 +106,8 @@ void TdmFiscNFeRE::CarregaEmitente() {
   TMemTable& t = T(iEmitente);
   t.Recriar();
   t.Append();
-  t.SetString("CNPJ", DFeUtil::FormatarCNPJ(e.CNPJCPF));
+  // A rural producer issues under a CPF: its pattern, not a CNPJ's.
+  t.SetString("CNPJ", CNPJouCPF(e.CNPJCPF));
   t.SetString("XNome", e.xNome);
   t.SetString("XFant", e.xFant);
   t.SetString("XLgr", end.xLgr);
@@ -125,7 +126,7 @@ void TdmFiscNFeRE::CarregaEmitente() {
   t.SetString("IEST", e.IEST);
   const std::string crt = ParaCodigo(e.CRT);
   t.SetString("CRT", crt);
-  t.SetString("DESCR_CST", crt == "1" ? "CSOSN" : "CST");
+  t.SetString("DESCR_CST", ItensComCSOSN(e.CRT) ? "CSOSN" : "CST");
 
   // The address block reads the row's own (normalised, formatted) values.
   auto campo = [&](std::string_view nome) { return Trim(t.AsString(0, nome)); };

@@ -80,7 +80,7 @@ void TdmFiscNFeRE::CarregaDadosProdutos() {
   if (!T(iParametros).Active()) CarregaParametros();
   T(iDadosProdutos).Recriar();
   // A consumer invoice lists its items only on the detailed DANFE.
-  if (n.Ide.modelo == 65 && !Detalhado) return;
+  if (n.Ide.modelo == 65 && !FOwner.Detalhado) return;
   for (const TDetCollectionItem& det : n.Det) CarregaProduto(det);
 }
 
@@ -103,7 +103,7 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
   // Item detail text: the document's own text, the approximate taxes and
   // the specific details; ";" separates lines.
   std::string detalhe = det.infAdProd;
-  t.SetFloat("VTotTrib", ExibirTotalTributosItem ? det.Imposto.vTotTrib.ToDouble() : 0.0);
+  t.SetFloat("VTotTrib", o.ExibirTotalTributosItem ? det.Imposto.vTotTrib.ToDouble() : 0.0);
   const double vTotTrib = numero("VTotTrib");
   if (vTotTrib != 0) {
     detalhe.append(CR).append("Val Aprox Tributos: ").append(DANFE::FormatarMoeda(vTotTrib));
@@ -130,7 +130,7 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
   t.SetFloat("vSeg", p.vSeg.ToDouble());
   t.SetFloat("VOutro", p.vOutro.ToDouble());
 
-  const bool comercial = ImprimirUnQtVlComercial;
+  const bool comercial = o.ImprimirUnQtVlComercial;
   t.SetString("Unidade", texto(comercial ? "UCom" : "UTrib"));
   t.SetFloat("Quantidade", numero(comercial ? "QCom" : "QTrib"));
   t.SetFloat("ValorUnitario", numero(comercial ? "VUnCom" : "VUnTrib"));
@@ -160,7 +160,7 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
     t.SetString("CST", cst);
     doModelo ? icmsDoModelo() : icmsZero();
   };
-  if (n.Emit.CRT != crtSimplesNacional) {
+  if (!ItensComCSOSN(n.Emit.CRT)) {
     switch (icms.CST) {
       case cst00: coluna("00", true); break;
       case cst10:

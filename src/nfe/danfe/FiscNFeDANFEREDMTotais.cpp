@@ -1,6 +1,10 @@
 // DANFE data sets of totals, transport, billing and payments:
 // CalculoImposto, Transportador, Veiculo, Volumes, ISSQN, Fatura,
 // Duplicatas and Pagamento.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/danfe/FiscNFeDANFEClass.h"
 #include "nfe/danfe/FiscNFeDANFEREDM.h"
@@ -74,16 +78,17 @@ void TdmFiscNFeRE::CarregaCalculoImposto() {
   t.SetFloat("VTotTrib", D(tot.vTotTrib));
 
   double perc = 0;
-  if (TributosPercentual == ptPersonalizado)
-    perc = TributosPercentualPersonalizado;
-  else if (TributosPercentual == ptValorProdutos && tot.vProd > Currency())
+  const TdfePercentualTributos base = FOwner.TributosPercentual();
+  if (base == ptPersonalizado)
+    perc = FOwner.TributosPercentualPersonalizado();
+  else if (base == ptValorProdutos && tot.vProd > Currency())
     perc = D(tot.vTotTrib) * 100.0 / D(tot.vProd);
-  else if (TributosPercentual == ptValorNF && tot.vNF > Currency())
+  else if (base == ptValorNF && tot.vNF > Currency())
     perc = D(tot.vTotTrib) * 100.0 / D(tot.vNF);
   t.SetFloat("VTribPerc", perc);
-  if (!TributosFonte.empty()) t.SetString("VTribFonte", "(Fonte: " + TributosFonte + ")");
-  t.SetFloat("vTotPago", t.Valor(0, "VProd").Number + D(vTroco));
-  t.SetFloat("vTroco", D(vTroco));
+  if (!FOwner.TributosFonte.empty()) t.SetString("VTribFonte", "(Fonte: " + FOwner.TributosFonte + ")");
+  t.SetFloat("vTotPago", t.Valor(0, "VProd").Number + D(FOwner.vTroco));
+  t.SetFloat("vTroco", D(FOwner.vTroco));
 }
 
 void TdmFiscNFeRE::CarregaTransportador() {
@@ -114,10 +119,45 @@ void TdmFiscNFeRE::CarregaVeiculo() {
   t.SetString("RNTC", v.RNTC);
 }
 
+namespace {
+
+// The texts of several volume groups: each distinct one once, in order.
+void Acrescentar(std::vector<std::string>& textos, const std::string& texto) {
+  const std::string t = DANFE::Trim(texto);
+  if (!t.empty() && std::find(textos.begin(), textos.end(), t) == textos.end()) textos.push_back(t);
+}
+
+std::string Juntar(const std::vector<std::string>& textos) {
+  std::string r;
+  for (const std::string& t : textos) r += (r.empty() ? "" : " / ") + t;
+  return r;
+}
+
+}  // namespace
+
 void TdmFiscNFeRE::CarregaVolumes() {
   TMemTable& t = T(iVolumes);
   t.Recriar();
-  for (const TVolCollectionItem& v : Nota().Transp.Vol) {
+  const auto& vols = Nota().Transp.Vol;
+  double qVol = 0, pesoB = 0, pesoL = 0;
+  std::vector<std::string> esp, marca, nVol;
+  for (const TVolCollectionItem& v : vols) {
+    qVol += static_cast<double>(v.qVol);
+    pesoB += D(v.pesoB);
+    pesoL += D(v.pesoL);
+    Acrescentar(esp, v.esp);
+    Acrescentar(marca, v.marca);
+    Acrescentar(nVol, v.nVol);
+  }
+  TMemTable& transp = T(iTransportador);  // filled just before, one row
+  transp.SetFloat("VolumesQVol", qVol);
+  transp.SetString("VolumesEsp", Juntar(esp));
+  transp.SetString("VolumesMarca", Juntar(marca));
+  transp.SetString("VolumesNVol", Juntar(nVol));
+  transp.SetFloat("VolumesPesoB", pesoB);
+  transp.SetFloat("VolumesPesoL", pesoL);
+
+  for (const TVolCollectionItem& v : vols) {
     t.Append();
     t.SetFloat("QVol", v.qVol);
     t.SetString("Esp", v.esp);
@@ -155,7 +195,7 @@ void TdmFiscNFeRE::CarregaFatura() {
   const TNFe& n = Nota();
   TMemTable& t = T(iFatura);
   t.Recriar();
-  if (!ExibeCampoFatura) return;
+  if (!FOwner.ExibeCampoFatura) return;
   t.Append();
   t.SetString("Pagamento", n.Ide.indPag == ipVista   ? "PAGAMENTO À VISTA"
                            : n.Ide.indPag == ipPrazo ? "PAGAMENTO A PRAZO"

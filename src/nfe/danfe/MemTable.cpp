@@ -86,10 +86,11 @@ FieldValue& TMemTable::Celula(std::string_view campo, std::initializer_list<TTip
   const int i = IndiceCampo(campo);
   if (i < 0) Erro(campo, "campo não encontrado.");
   if (FLinhas.empty()) Erro(campo, "nenhum registro em edição.");
+  const size_t c = static_cast<size_t>(i);
   bool ok = false;
-  for (TTipoCampo t : tipos) ok = ok || FCampos[i].Tipo == t;
-  if (!ok) Erro(campo, std::string("o campo é do tipo ") + NomeTipo(FCampos[i].Tipo) + ".");
-  return FLinhas.back()[static_cast<size_t>(i)];
+  for (TTipoCampo t : tipos) ok = ok || FCampos[c].Tipo == t;
+  if (!ok) Erro(campo, std::string("o campo é do tipo ") + NomeTipo(FCampos[c].Tipo) + ".");
+  return FLinhas.back()[c];
 }
 
 void TMemTable::SetString(std::string_view campo, std::string_view valor) {

@@ -1,9 +1,11 @@
 #include "nfe/danfere/FiscNFeDANFERE.h"
 
 #include <filesystem>
+#include <string_view>
 
 #include "nfe/danfe/DANFEFormatos.h"
 #include "nfe/doc/dfeNFe.h"
+#include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/qt/QtReport.h"
@@ -41,6 +43,30 @@ std::string SemPrefixoID(std::string_view id) {
   return r;
 }
 
+// True when `xml` (the stored file of an invoice) carries the registered
+// cancellation event (110111, status 135, 136 or 155) of the key `chave`:
+// the nfeProc of an invoice cancelled after its authorisation.
+bool CancelamentoRegistrado(std::string_view xml, std::string_view chave) {
+  if (chave.size() != 44) return false;
+  auto valor = [](std::string_view grupo, std::string_view tag) {
+    const std::string abre = "<" + std::string(tag) + ">", fecha = "</" + std::string(tag) + ">";
+    const size_t i = grupo.find(abre);
+    if (i == std::string_view::npos) return std::string_view();
+    const size_t j = grupo.find(fecha, i + abre.size());
+    return j == std::string_view::npos ? std::string_view() : grupo.substr(i + abre.size(), j - i - abre.size());
+  };
+  for (size_t p = xml.find("<infEvento"); p != std::string_view::npos; p = xml.find("<infEvento", p + 1)) {
+    const size_t fim = xml.find("</infEvento>", p);
+    if (fim == std::string_view::npos) break;
+    const std::string_view evento = xml.substr(p, fim - p);
+    const std::string_view cStat = valor(evento, "cStat");
+    if (valor(evento, "tpEvento") == "110111" && valor(evento, "chNFe") == chave &&
+        (cStat == "135" || cStat == "136" || cStat == "155"))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TFiscNFeDANFERE::TFiscNFeDANFERE() : FdmDanfe(std::make_unique<TdmFiscNFeRE>(*this)) {}
@@ -48,15 +74,6 @@ TFiscNFeDANFERE::TFiscNFeDANFERE() : FdmDanfe(std::make_unique<TdmFiscNFeRE>(*th
 // The reports go before the data module they read from (members are
 // destroyed in reverse order, and FdmDanfe is declared first).
 TFiscNFeDANFERE::~TFiscNFeDANFERE() = default;
-
-void TFiscNFeDANFERE::SetTributosPercentual(TdfePercentualTributos value) {
-  FTributosPercentual = value;
-  if (value != ptPersonalizado) FTributosPercentualPersonalizado = 0;
-}
-
-void TFiscNFeDANFERE::SetTributosPercentualPersonalizado(double value) {
-  FTributosPercentualPersonalizado = FTributosPercentual == ptPersonalizado ? value : 0;
-}
 
 report::TQtReport& TFiscNFeDANFERE::Report() {
   if (FReport) return *FReport;
@@ -76,22 +93,6 @@ report::TQtReport& TFiscNFeDANFERE::NovoRelatorioEvento() {
   return *FReportEvento;
 }
 
-void TFiscNFeDANFERE::CopiarConfiguracoes() {
-  TdmFiscNFeRE& dm = *FdmDanfe;
-  dm.ExibirTotalTributosItem = ExibirTotalTributosItem;
-  dm.ExibeCampoFatura = ExibeCampoFatura;
-  dm.TributosFonte = TributosFonte;
-  dm.TributosPercentual = FTributosPercentual;
-  dm.TributosPercentualPersonalizado = FTributosPercentualPersonalizado;
-  dm.MarcaDaguaMSG = MarcaDaguaMSG;
-  dm.ImprimirUnQtVlComercial = ImprimirUnQtVlComercial;
-  dm.ExpandirDadosAdicionaisAuto = ExpandirDadosAdicionaisAuto;
-  dm.vTroco = vTroco;
-  dm.Detalhado = Detalhado;
-  dm.DescricaoViaEstabelec = DescricaoViaEstabelec;
-  dm.URLConsultaPublica = URLConsultaPublica;
-}
-
 void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
   rel.PrintOptions.Copies = NumCopias;
   rel.PrintOptions.ShowDialog = ShowDialog;
@@ -100,7 +101,6 @@ void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
 }
 
 bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
-  CopiarConfiguracoes();
   report::TQtReport& rel = Report();
   rel.SetDataSource(FdmDanfe.get());
   ConfigurarImpressao(rel);
@@ -119,7 +119,18 @@ bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
   bool preparado = false;
   for (int i = 0; i < notas.Count(); ++i) {
     FdmDanfe->NFe = &notas[i].NFe();
-    FdmDanfe->CarregaDadosNFe();
+    // An invoice whose file holds its registered cancellation prints as
+    // cancelled, as the setting would print it.
+    const bool cancelada = NFeCancelada;
+    if (CancelamentoRegistrado(notas[i].XMLOriginal(), ApenasDigitos(notas[i].NFe().infNFe.ID)))
+      NFeCancelada = true;
+    try {
+      FdmDanfe->CarregaDadosNFe();
+    } catch (...) {
+      NFeCancelada = cancelada;
+      throw;
+    }
+    NFeCancelada = cancelada;
     // Later invoices append their pages, so one preview (or one PDF)
     // holds them all, in collection order.
     preparado = rel.PrepareReport(i == 0);
@@ -187,7 +198,6 @@ bool TFiscNFeDANFERE::PrepararRelatorioEvento() {
   const TNotasFiscais& notas = FiscNFe()->NotasFiscais();
   if (notas.Count() > 0) {
     rel.SetVariable("PossuiNFe", report::FieldValue::FromText("S"));
-    CopiarConfiguracoes();
     FdmDanfe->NFe = &notas[0].NFe();
     FdmDanfe->CarregaDadosNFe();
   }

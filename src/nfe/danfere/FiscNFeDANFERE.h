@@ -5,7 +5,7 @@
 // or exports it to PDF.
 //
 //   report::TQtReport rptReport;            // the printer's form: embedded template
-//   printer::CarregarTemplateDANFE(rptReport);
+//   CarregarTemplateDANFE(rptReport);       // DanfeTemplate.h
 //   TFiscNFe nfe;
 //   TFiscNFeDANFERE danfe;
 //   danfe.SetFiscNFe(&nfe);
@@ -56,26 +56,8 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
   std::string ReportFileEvento;
   int EspessuraBorda = 1;  // not used by this implementation
   bool ShowDialog = false;  // printing first shows the printer dialog
-
-  // Copied into the data module before every preparation.
-  bool ExibirTotalTributosItem = false;
-  bool ExibeCampoFatura = true;
-  std::string TributosFonte;
-  std::string MarcaDaguaMSG;
-  bool ImprimirUnQtVlComercial = false;
-  Currency vTroco;  // this implementation's own (hides the inherited one)
-  bool Detalhado = false;  // set by the print operations themselves
-  std::string URLConsultaPublica;
-  std::string DescricaoViaEstabelec = "Via do Consumidor";
-  bool ExpandirDadosAdicionaisAuto = false;
-
-  // Any value but ptPersonalizado also resets TributosPercentualPersonalizado
-  // to 0.
-  TdfePercentualTributos TributosPercentual() const { return FTributosPercentual; }
-  void SetTributosPercentual(TdfePercentualTributos value);
-  // Stored only while TributosPercentual is ptPersonalizado; 0 otherwise.
-  double TributosPercentualPersonalizado() const { return FTributosPercentualPersonalizado; }
-  void SetTributosPercentualPersonalizado(double value);
+  // The settings the data module reads (ExibeCampoFatura, Detalhado, ...)
+  // are the inherited ones: the module reads them from this component.
 
   // The event list the event report prints (not owned; must outlive the
   // print calls). The services that read or send events are not part of
@@ -140,7 +122,6 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
   // Steps of the preparation; true when the engine prepared pages.
   bool PrepararRelatorio(const TNFe* NFE);
   bool PrepararRelatorioEvento();
-  void CopiarConfiguracoes();
   void ConfigurarImpressao(report::TQtReport& rel);
   void Mostrar(report::TQtReport& rel);
   void DefinirInformacoesPDF(report::TQtReport& rel, const std::string& titulo, std::string arquivo);
@@ -153,8 +134,6 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
   // Event templates get a report object of their own, so that printing an
   // event never replaces the DANFE template of the printer's report.
   std::unique_ptr<report::TQtReport> FReportEvento;
-  TdfePercentualTributos FTributosPercentual = ptValorProdutos;
-  double FTributosPercentualPersonalizado = 0;
 };
 
 }  // namespace fisc

@@ -131,7 +131,8 @@ void WritePdfDocumentInfo(const std::string& path, const TPdfDocumentInfo& info)
   std::ofstream out(path, std::ios::binary | std::ios::app);
   if (!out) Fail(path, "sem permissão de escrita.");
   out.write(update.data(), static_cast<std::streamsize>(update.size()));
-  if (!out) Fail(path, "erro de escrita.");
+  out.close();  // a full disk may only show when the buffer goes out
+  if (out.fail()) Fail(path, "erro de escrita.");
 }
 
 }  // namespace fisc::report

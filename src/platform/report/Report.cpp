@@ -52,6 +52,14 @@ FieldValue TReport::Variable(std::string_view name) const {
   return FieldValue{};
 }
 
+bool TReport::UsesTotalPages() const {
+  for (const TReportPage& page : Template.Pages)
+    for (const TReportBand& band : page.Bands)
+      for (const TReportObject& obj : band.Objects)
+        if (obj.Text.find("TotalPages") != std::string::npos) return true;
+  return false;
+}
+
 bool TReport::PrepareReport(bool clearLastReport) {
   if (!measurer_) throw EReportError("Relatório sem medidor de texto: não é possível prepará-lo.");
   // A failed or cancelled preparation must leave the earlier pages as they
@@ -63,10 +71,19 @@ bool TReport::PrepareReport(bool clearLastReport) {
     prepared_.Truncate(keep);
     if (clearLastReport) std::swap(saved, prepared_);
   };
-  bool ok = false;
+  bool ok = true;
   try {
-    TReportEngine engine(*this, *measurer_);
-    ok = engine.Run();
+    totalPages_ = 0;
+    if (UsesTotalPages()) {
+      TReportEngine counting(*this, *measurer_);
+      ok = counting.Run();
+      totalPages_ = prepared_.PageCount() - keep;
+      prepared_.Truncate(keep);
+    }
+    if (ok) {
+      TReportEngine engine(*this, *measurer_);
+      ok = engine.Run();
+    }
   } catch (...) {
     undo();
     throw;

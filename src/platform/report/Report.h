@@ -73,7 +73,9 @@ class TReport {
 
   // Lays out the template into pages. With clearLastReport false the new
   // pages follow those already prepared (page numbers restart at 1 for the
-  // new document). Returns false, with the prepared pages as they were, when
+  // new document). A template that prints the built-in TotalPages (the
+  // pages of this document) is laid out twice: the first run counts them.
+  // Returns false, with the prepared pages as they were, when
   // the template has no printable page or OnProgress cancelled; errors of
   // the template, the data or a handler throw (EReportError or the
   // handler's own) and also leave the earlier pages as they were.
@@ -86,12 +88,14 @@ class TReport {
   friend class TReportEngine;
   const TBeforePrintHandler* FindHandler(std::string_view name) const;
   FieldValue* FindVariable(std::string_view name);
+  bool UsesTotalPages() const;
 
   const IReportDataSource* source_ = nullptr;
   std::shared_ptr<const IReportMeasurer> measurer_;
   std::vector<std::pair<std::string, TBeforePrintHandler>> handlers_;
   std::vector<std::pair<std::string, FieldValue>> variables_;
   TPreparedReport prepared_;
+  int totalPages_ = 0;  // of the document being prepared; 0 while counting
 };
 
 }  // namespace fisc::report

@@ -360,6 +360,9 @@ FieldValue TReportEngine::Resolve(const TTextSegment& seg) {
   }
   const std::string& n = seg.Name;
   if (SameName(n, "Page")) return FieldValue::FromInteger(pageNo_);
+  // While the pages are being counted, the count so far stands in.
+  if (SameName(n, "TotalPages"))
+    return FieldValue::FromInteger(report_.totalPages_ > 0 ? report_.totalPages_ : pageNo_);
   if (SameName(n, "Line")) return FieldValue::FromInteger(line_);
   if (SameName(n, "Date")) return FieldValue::FromDate(std::floor(now_), fkDate);
   if (SameName(n, "Time")) return FieldValue::FromDate(now_ - std::floor(now_), fkTime);

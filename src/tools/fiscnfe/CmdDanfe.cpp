@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 #endif
 
 namespace fisc::tools {
@@ -77,7 +77,7 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
 #ifdef FISC_FISCNFE_DANFE
   try {
     QtParaRenderizar qt;
-    printer::TFrmDANF form;
+    TFrmDANF form;
     form.FiscNFeDANFERE1.MostrarStatus = false;
     form.FiscNFeDANFERE1.Detalhado = true;  // as Calvix's preview prints it
     form.FiscNFeDANFERE1.ArquivoPDF = saida;

@@ -113,8 +113,8 @@ int CmdDatasets(const Args& args, std::ostream& out, std::ostream& err) {
   TFiscNFe nfe;
   TFiscNFeDANFEClass danfe;
   danfe.SetFiscNFe(&nfe);
+  danfe.Detalhado = detalhado;
   TdmFiscNFeRE dm(danfe);
-  dm.Detalhado = detalhado;
 
   json notas = json::array();
   try {

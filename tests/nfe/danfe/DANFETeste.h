@@ -74,8 +74,8 @@ struct Danfe {
 
   Danfe() {
     NotaBase(nfe);
+    danfe.Detalhado = true;
     dm.NFe = &nfe;
-    dm.Detalhado = true;
   }
 
   // Fills every data set and reads one text field.

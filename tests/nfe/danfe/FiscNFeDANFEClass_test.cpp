@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/ws/FiscNFe.h"
@@ -84,7 +85,11 @@ TEST(FiscNFeDANFEClass, PrintOperationsFailWithTheirNames) {
 class PathPDF : public ::testing::Test {
  protected:
   void SetUp() override {
-    raiz = fs::path(FISC_BINARY_DIR) / "teste_danfe_pathpdf";
+    // ctest runs each case as a process of its own, several at once: the
+    // case's name and the process id keep their folders apart.
+    raiz = fs::path(FISC_BINARY_DIR) / "teste_danfe_pathpdf" /
+           (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(raiz);
   }
   void TearDown() override { fs::remove_all(raiz); }

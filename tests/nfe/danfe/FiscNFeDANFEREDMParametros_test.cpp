@@ -48,10 +48,10 @@ TEST(Parametros, Mensagem0DecidedInOrder) {
       {[](Danfe& d) { d.nfe.procNFe.nProt.clear(); d.danfe.ProtocoloNFe = "123"; }, "",
        "a protocol given by the setting is enough"},
       {[](Danfe& d) { d.nfe.Ide.tpImp = tiSimplificado; }, "EMISSÃO NORMAL\n\r", "simplified"},
-      {[](Danfe& d) { d.dm.MarcaDaguaMSG = "CÓPIA"; }, "CÓPIA", "watermark alone, no break"},
-      {[](Danfe& d) { d.nfe.procNFe.cStat = 101; d.dm.MarcaDaguaMSG = "CÓPIA"; },
+      {[](Danfe& d) { d.danfe.MarcaDaguaMSG = "CÓPIA"; }, "CÓPIA", "watermark alone, no break"},
+      {[](Danfe& d) { d.nfe.procNFe.cStat = 101; d.danfe.MarcaDaguaMSG = "CÓPIA"; },
        "NFe Cancelada\n\rCÓPIA", "message, break, watermark"},
-      {[&](Danfe& d) { hom(d); d.nfe.Ide.tpEmis = teSVCAN; d.dm.MarcaDaguaMSG = std::string(50, 'X'); },
+      {[&](Danfe& d) { hom(d); d.nfe.Ide.tpEmis = teSVCAN; d.danfe.MarcaDaguaMSG = std::string(50, 'X'); },
        kHom + "\n\rNFe em Contingência\n\r" + std::string(43, 'X'), "the field keeps 100 characters"},
   };
   for (const Caso& c : casos) {

@@ -106,7 +106,7 @@ TEST(DadosProdutos, ValuesFollowThePrintingSettings) {
 
   d.danfe.ImprimirTotalLiquido = false;
   d.danfe.ImprimirDescPorc = true;
-  d.dm.ImprimirUnQtVlComercial = true;
+  d.danfe.ImprimirUnQtVlComercial = true;
   Item(d).Prod.vDesc = Cur(1234.5);
   Item(d).Prod.qCom = Cur(1000);
   d.dm.CarregaDadosNFe();
@@ -122,10 +122,10 @@ TEST(DadosProdutos, ValuesFollowThePrintingSettings) {
 
   Danfe nfce;
   nfce.nfe.Ide.modelo = 65;
-  nfce.dm.Detalhado = false;
+  nfce.danfe.Detalhado = false;
   nfce.dm.CarregaDadosNFe();
   EXPECT_EQ(nfce.dm.Tabela("DadosProdutos").RecordCount(), 0) << "summary NFC-e lists no items";
-  nfce.dm.Detalhado = true;
+  nfce.danfe.Detalhado = true;
   nfce.dm.CarregaDadosNFe();
   EXPECT_EQ(nfce.dm.Tabela("DadosProdutos").RecordCount(), 1);
 }
@@ -183,12 +183,12 @@ TEST(DadosProdutos, DetailText) {
        "PARAFUSO", "\rX\r\n-USO RESTRITO\r\n N.SÉRIE: S1\r\n N.SÉRIE CANO.: C1\r\n DESC.: PISTOLA\r\n",
        "", "weapon block after a ';'"},
       {[](Danfe& d) {
-         d.dm.ExibirTotalTributosItem = true;
+         d.danfe.ExibirTotalTributosItem = true;
          Item(d).Imposto.vTotTrib = Cur(31.5);
        },
        "PARAFUSO", "\rVal Aprox Tributos: R$ 31,50 (31,50%)\r\n", "", "approximate taxes of a 100,00 item"},
       {[](Danfe& d) {
-         d.dm.ExibirTotalTributosItem = true;
+         d.danfe.ExibirTotalTributosItem = true;
          Item(d).Imposto.vTotTrib = Cur(3);
          Item(d).Prod.vProd = Cur(0);
        },

@@ -29,7 +29,7 @@ struct Carga {
   TdmFiscNFeRE dm{danfe};
   explicit Carga(const fs::path& arquivo) {
     danfe.SetFiscNFe(&nfe);
-    dm.Detalhado = true;
+    danfe.Detalhado = true;
     nfe.NotasFiscais().LoadFromFile(arquivo.string());
   }
   // Fills the data sets of invoice i.
@@ -130,7 +130,7 @@ TEST(DadosNFeReferencia, QRCodeOfARealConsumerInvoice) {
   EXPECT_EQ(url.substr(0, hash + 13), qrCode.substr(0, hash + 13));
   EXPECT_EQ(url.size(), qrCode.size());
 
-  c.dm.Detalhado = false;
+  c.danfe.Detalhado = false;
   c.Preenche();
   EXPECT_EQ(c.dm.Tabela("DadosProdutos").RecordCount(), 0);
   EXPECT_EQ(c.S("Identificacao", "URL"), "http://www.fazenda.pr.gov.br/nfce/consulta");

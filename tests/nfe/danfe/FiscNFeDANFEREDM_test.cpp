@@ -174,7 +174,7 @@ TEST(DadosNFe, TransportBillingAndPayments) {
   EXPECT_EQ(d.dm.Tabela("Pagamento").AsString(0, "CNPJ"), "");
   EXPECT_TRUE(d.dm.Tabela("Fatura").IsNull(0, "nFat")) << "no invoice number: values unset";
 
-  d.dm.ExibeCampoFatura = false;
+  d.danfe.ExibeCampoFatura = false;
   d.dm.CarregaDadosNFe();
   EXPECT_EQ(d.dm.Tabela("Fatura").RecordCount(), 0);
 }
@@ -191,16 +191,16 @@ TEST(DadosNFe, TaxTotalsAndTheirShare) {
     d.nfe.Total.ICMSTot.vProd = Cur(80);
     d.nfe.Total.ICMSTot.vNF = Cur(100);
     d.nfe.Total.ICMSTot.vTotTrib = Cur(20);
-    d.dm.TributosPercentual = c.base;
-    d.dm.TributosPercentualPersonalizado = c.personalizado;
-    d.dm.vTroco = Cur(5);
+    d.danfe.SetTributosPercentual(c.base);
+    d.danfe.SetTributosPercentualPersonalizado(c.personalizado);
+    d.danfe.vTroco = Cur(5);
     EXPECT_DOUBLE_EQ(d.Valor("CalculoImposto", "VTribPerc").Number, c.esperado) << c.base;
     EXPECT_EQ(d.dm.Tabela("CalculoImposto").Valor(0, "vTotPago").Number, 85);
     EXPECT_TRUE(d.dm.Tabela("CalculoImposto").IsNull(0, "VTribFonte"));
   }
   Danfe d;
   d.nfe.Total.ICMSTot.vProd = Cur(0);
-  d.dm.TributosFonte = "IBPT";
+  d.danfe.TributosFonte = "IBPT";
   EXPECT_EQ(d.Valor("CalculoImposto", "VTribPerc").Number, 0) << "no division by zero";
   EXPECT_EQ(d.dm.Tabela("CalculoImposto").AsString(0, "VTribFonte"), "(Fonte: IBPT)");
 }

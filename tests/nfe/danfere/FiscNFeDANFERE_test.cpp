@@ -230,43 +230,39 @@ TEST_F(DanfeRE, ThePdfNameComesFromTheKeyAndNeverLeavesTheFolder) {
   }
 }
 
-TEST_F(DanfeRE, PrintCallsDecideDetalhadoAndCopyTheSettingsIntoTheDataModule) {
+TEST_F(DanfeRE, PrintCallsDecideDetalhadoAndTheDataModuleReadsTheComponentsSettings) {
   TNFe& um = NovaNota(1, 1);
-  danfe.ExibirTotalTributosItem = true;
+  um.Total.ICMSTot.vTotTrib = Currency::FromDouble(10);
   danfe.ExibeCampoFatura = false;
   danfe.TributosFonte = "IBPT";
   danfe.SetTributosPercentual(ptPersonalizado);
   danfe.SetTributosPercentualPersonalizado(31.5);
   danfe.MarcaDaguaMSG = "CÓPIA";
-  danfe.ImprimirUnQtVlComercial = true;
   danfe.ExpandirDadosAdicionaisAuto = true;
   danfe.vTroco = Currency::FromDouble(2.5);
   danfe.DescricaoViaEstabelec = "Via da Loja";
-  danfe.URLConsultaPublica = "https://consulta.exemplo";
 
   danfe.Detalhado = false;
   danfe.ImprimirDANFE(&um);  // the preview returns at once off-screen
   const TdmFiscNFeRE& dm = danfe.dmDanfe();
+  EXPECT_EQ(&dm.DANFEClassOwner(), &danfe);
   EXPECT_TRUE(danfe.Detalhado);
-  EXPECT_TRUE(dm.Detalhado);
-  EXPECT_TRUE(dm.ExibirTotalTributosItem);
-  EXPECT_FALSE(dm.ExibeCampoFatura);
-  EXPECT_EQ(dm.TributosFonte, "IBPT");
-  EXPECT_EQ(dm.TributosPercentual, ptPersonalizado);
-  EXPECT_DOUBLE_EQ(dm.TributosPercentualPersonalizado, 31.5);
-  EXPECT_EQ(dm.MarcaDaguaMSG, "CÓPIA");
-  EXPECT_TRUE(dm.ImprimirUnQtVlComercial);
-  EXPECT_TRUE(dm.ExpandirDadosAdicionaisAuto);
-  EXPECT_EQ(dm.vTroco, Currency::FromDouble(2.5));
-  EXPECT_EQ(dm.DescricaoViaEstabelec, "Via da Loja");
-  EXPECT_EQ(dm.URLConsultaPublica, "https://consulta.exemplo");
   EXPECT_EQ(dm.NFe, &um);
+  // What each setting decides in the data sets of that preparation.
+  const TMemTable& imposto = dm.Tabela("CalculoImposto");
+  const TMemTable& parametros = dm.Tabela("Parametros");
+  EXPECT_EQ(dm.Tabela("Fatura").RecordCount(), 0);
+  EXPECT_EQ(imposto.AsString(0, "VTribFonte"), "(Fonte: IBPT)");
+  EXPECT_DOUBLE_EQ(imposto.Valor(0, "VTribPerc").Number, 31.5);
+  EXPECT_DOUBLE_EQ(imposto.Valor(0, "vTroco").Number, 2.5);
+  EXPECT_NE(parametros.AsString(0, "Mensagem0").find("CÓPIA"), std::string::npos);
+  EXPECT_EQ(parametros.AsString(0, "ExpandirDadosAdicionaisAuto"), "S");
+  EXPECT_EQ(parametros.AsString(0, "DescricaoViaEstabelec"), "Via da Loja");
 
   danfe.ImprimirDANFEResumido(&um);
   EXPECT_FALSE(danfe.Detalhado);
-  EXPECT_FALSE(dm.Detalhado);
   danfe.ImprimirDANFE(&um);
-  EXPECT_TRUE(dm.Detalhado);
+  EXPECT_TRUE(danfe.Detalhado);
 }
 
 TEST_F(DanfeRE, PrintOptionsFollowTheSettings) {

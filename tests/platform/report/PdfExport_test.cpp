@@ -3,6 +3,9 @@
 #include "platform/report/qt/PdfExport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <iterator>
 
 #include <fstream>
 
@@ -159,7 +162,7 @@ TEST_F(PdfExportTest, LongInvoicesBreakAndRepeatHeadersAndTheWatermark) {
   for (size_t i = 0; i < pages.size(); ++i) {
     const PdfPage& p = pages[i];
     bool firstOfInvoice = i == 0 || static_cast<int>(i) == first;
-    int sheet = static_cast<int>(i < static_cast<size_t>(first) ? i + 1 : i + 1 - first);
+    int sheet = static_cast<int>(i < static_cast<size_t>(first) ? i + 1 : i + 1 - static_cast<size_t>(first));
     EXPECT_NE(p.First("DANFE"), nullptr) << "page header on page " << i + 1;
     EXPECT_NE(p.First(std::to_string(sheet) + "/" + std::to_string(sheet)), nullptr) << "sheet number, page " << i + 1;
     EXPECT_NE(p.First("HOMOLOGAÇÃO"), nullptr) << "watermark on page " << i + 1;
@@ -182,7 +185,7 @@ TEST_F(PdfExportTest, LongInvoicesBreakAndRepeatHeadersAndTheWatermark) {
     }
   }
   EXPECT_EQ(rowsSeen, 150) << "no row lost or repeated across the breaks";
-  EXPECT_NE(pages[first].First("Nº"), nullptr);
+  EXPECT_NE(pages[static_cast<size_t>(first)].First("Nº"), nullptr);
 }
 
 TEST_F(PdfExportTest, DocumentInformationAndFonts) {
@@ -208,6 +211,41 @@ TEST_F(PdfExportTest, DocumentInformationAndFonts) {
   EXPECT_THROW(ExportToPdf(report->PreparedPages(), bad), EReportError);
   EXPECT_FALSE(std::filesystem::exists(pdf.parent_path() / "nao"));
   EXPECT_FALSE(ExportToPdf(TPreparedReport(), bad)) << "no pages, no file";
+}
+
+TEST_F(PdfExportTest, TheTemporaryFileIsFreshAndOnlyRegularFilesAreReplaced) {
+  namespace fs = std::filesystem;
+  Invoice("1", 2);
+  ASSERT_TRUE(report->PrepareReport());
+  auto dir = TestDir("pdf_destino");
+  // A link planted where a predictable temporary name would be is never
+  // written through.
+  const fs::path alheio = dir / "alheio.txt";
+  std::ofstream(alheio) << "intocado";
+  fs::create_symlink(alheio, dir / "saida.pdf.parcial");
+  report->PdfOptions.FileName = (dir / "saida.pdf").string();
+  ASSERT_TRUE(report->ExportPdf());
+  std::ifstream ler(alheio);
+  std::string conteudo((std::istreambuf_iterator<char>(ler)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(conteudo, "intocado");
+  EXPECT_EQ(RunCommand("qpdf --check " + Quoted(dir / "saida.pdf")).Status, 0);
+  EXPECT_EQ(fs::status(dir / "saida.pdf").permissions() & fs::perms::others_read, fs::perms::others_read)
+      << "the usual permissions, not the temporary's private ones";
+
+  // A folder or a pipe under the target's name is refused, left as it was,
+  // and nothing of the attempt stays behind.
+  fs::create_directory(dir / "pasta.pdf");
+  ASSERT_EQ(::mkfifo((dir / "fila.pdf").c_str(), 0600), 0);
+  for (const char* nome : {"pasta.pdf", "fila.pdf"}) {
+    SCOPED_TRACE(nome);
+    report->PdfOptions.FileName = (dir / nome).string();
+    EXPECT_THROW(report->ExportPdf(), EReportError);
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "pasta.pdf"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fila.pdf"));
+  int sobras = 0;
+  for (const auto& e : fs::directory_iterator(dir)) sobras += e.path().filename().string().find(".parcial.") != std::string::npos;
+  EXPECT_EQ(sobras, 0);
 }
 
 TEST_F(PdfExportTest, PrintingToAFileRepeatsCopiesAndRefusesUnknownPrinters) {

@@ -7,10 +7,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include "ReportTestSupport.h"
 #include "platform/report/qt/PagePainter.h"
 #include "platform/report/qt/QtReport.h"
+#include "platform/report/qt/ReportUi.h"
 
 namespace fisc::report {
 namespace {
@@ -128,11 +131,50 @@ TEST_F(PreviewTest, PreviewNavigatesAndZooms) {
   EXPECT_GT(dark, 500) << "the drawing on it";
 }
 
-TEST_F(PreviewTest, ModalCallsReturnAtOnceWithoutADisplay) {
+// Top-level windows of a kind that are still open.
+template <class W>
+int OpenWindows() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<W*>(w) != nullptr && w->isVisible();
+  return n;
+}
+
+TEST_F(PreviewTest, ModalCallsShowNothingWithoutADisplay) {
+  ASSERT_FALSE(DisplayAvailable()) << "the tests run offscreen";
   report.ShowProgress = true;
-  EXPECT_TRUE(report.PrepareReport());  // no progress window offscreen, nothing waits
-  report.ShowPreparedReport();          // returns: nobody could close it
-  SUCCEED();
+  int progressSeen = 0;
+  report.OnProgress = [&](int) {
+    progressSeen += OpenWindows<QProgressDialog>();
+    return true;
+  };
+  EXPECT_TRUE(report.PrepareReport());
+  EXPECT_EQ(progressSeen, 0) << "no progress window offscreen";
+  EXPECT_FALSE(report.ShowPreparedReport()) << "no preview where nobody could close it";
+  EXPECT_EQ(OpenWindows<TPreviewDialog>(), 0);
+}
+
+TEST_F(PreviewTest, ModalPreviewRunsUntilClosed) {
+  TPreviewDialog dlg(report.PreparedPages(), TPrintOptions{}, TPdfExportOptions{});
+  int pagesShown = -1;
+  bool gaveUp = false;
+  // Once the modal loop runs, the dialog is the active modal window: look
+  // at it, then close it as a user would.
+  QTimer::singleShot(0, [&] {
+    auto* shown = qobject_cast<TPreviewDialog*>(QApplication::activeModalWidget());
+    if (!shown) return;
+    pagesShown = shown->PageCount();
+    shown->NextPage();
+    shown->accept();
+  });
+  // Should the dialog not be modal, the loop must still end here.
+  QTimer::singleShot(5000, &dlg, [&] {
+    gaveUp = true;
+    dlg.reject();
+  });
+  EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+  EXPECT_FALSE(gaveUp) << "the preview was not the active modal window";
+  EXPECT_EQ(pagesShown, 3);
+  EXPECT_EQ(dlg.CurrentPage(), 1);
 }
 
 }  // namespace

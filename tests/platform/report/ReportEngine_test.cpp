@@ -257,7 +257,7 @@ TEST_F(ReportEngineTest, DataBandHeadersFootersAndChildren) {
   const TPreparedReport& r = report.PreparedPages();
   std::vector<std::pair<std::string, double>> order;
   for (const char* t : {"cab", "R1", "det1", "R2", "det2", "rod"}) order.emplace_back(t, FindText(r, t).at(0).Top);
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_NEAR(order[i].second, 5 + 5.0 * i, 1e-9) << order[i].first;
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_NEAR(order[i].second, 5 + 5.0 * static_cast<double>(i), 1e-9) << order[i].first;
   EXPECT_TRUE(FindText(r, "cabnada").empty()) << "an empty data set prints neither rows nor header";
   EXPECT_TRUE(FindText(r, "filha").empty()) << "a hidden band takes its child along";
   EXPECT_TRUE(FindText(r, "oculta").empty());
@@ -314,6 +314,19 @@ TEST_F(ReportEngineTest, AppendedPreparationsFollowWithTheirOwnPageNumbers) {
   EXPECT_EQ(FindText(r, "Nota 111 folha 1")[1].Page, 2);
   ASSERT_TRUE(report.PrepareReport(true));
   EXPECT_EQ(report.PreparedPages().PageCount(), 2) << "clearing starts from empty pages";
+}
+
+TEST_F(ReportEngineTest, TotalPagesCountsThePagesOfItsOwnDocument) {
+  TReportBand body = Band("Corpo", bkMasterData, 60, {Text("", 0, 0, 50, 5, "folha [Page]/[TotalPages]")});
+  body.RowCount = 3;  // three pages of 60 mm
+  report.Template.Pages.push_back(SmallPage({body}));
+  ASSERT_TRUE(report.PrepareReport());
+  report.Template.FindBand("Corpo")->RowCount = 1;
+  ASSERT_TRUE(report.PrepareReport(false));  // an appended document of one page
+  const TPreparedReport& r = report.PreparedPages();
+  ASSERT_EQ(r.PageCount(), 4) << "counting lays out no extra pages";
+  for (const char* folha : {"folha 1/3", "folha 2/3", "folha 3/3", "folha 1/1"})
+    EXPECT_EQ(FindText(r, folha).size(), 1u) << folha;
 }
 
 TEST_F(ReportEngineTest, HandlersSeeVariablesAndTheirChangesLastOnePreparation) {

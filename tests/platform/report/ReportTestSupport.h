@@ -93,8 +93,8 @@ class FixedMeasurer : public IReportMeasurer {
   static double Em(const TFont& f) { return f.Size * kMMPerPoint; }
   double TextWidth(const TFont& font, std::string_view utf8) const override {
     size_t n = 0;
-    for (unsigned char c : utf8)
-      if ((c & 0xC0) != 0x80) ++n;
+    for (char c : utf8)
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     return static_cast<double>(n) * 0.5 * Em(font);
   }
   TFontMetrics Metrics(const TFont& font) const override { return {0.8 * Em(font), 0.2 * Em(font)}; }

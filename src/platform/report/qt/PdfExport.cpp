@@ -1,12 +1,20 @@
 #include "platform/report/qt/PdfExport.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "nfe/base/DateTime.h"
 #include "platform/report/qt/PagePainter.h"
@@ -35,6 +43,47 @@ std::string PdfDate() {
   return buf;
 }
 
+// The file being written, beside the final one: a fresh name made with
+// O_EXCL (so no existing file or symbolic link is ever opened through it),
+// removed unless Keep() is called.
+class TArquivoParcial {
+ public:
+  explicit TArquivoParcial(const std::string& destino) {
+    namespace fs = std::filesystem;
+    const fs::path alvo(destino);
+    const fs::path pasta = alvo.parent_path().empty() ? fs::path(".") : alvo.parent_path();
+    std::string modelo = (pasta / ("." + alvo.filename().string() + ".parcial.XXXXXX")).string();
+    std::vector<char> nome(modelo.begin(), modelo.end());
+    nome.push_back('\0');
+    fd_ = ::mkstemp(nome.data());
+    if (fd_ < 0)
+      throw EReportError("Não foi possível criar o arquivo PDF \"" + destino + "\": " + std::strerror(errno) + ".");
+    path_ = nome.data();
+    // mkstemp makes it private; the PDF gets the usual permissions.
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    ::fchmod(fd_, 0666 & ~mascara);
+  }
+  ~TArquivoParcial() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!mantido_) {
+      std::error_code ec;
+      std::filesystem::remove(path_, ec);
+    }
+  }
+  TArquivoParcial(const TArquivoParcial&) = delete;
+  TArquivoParcial& operator=(const TArquivoParcial&) = delete;
+
+  int Fd() const { return fd_; }
+  const std::string& Path() const { return path_; }
+  void Keep() { mantido_ = true; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  bool mantido_ = false;
+};
+
 }  // namespace
 
 bool ExportToPdf(const TPreparedReport& report, const TPdfExportOptions& options, QWidget* parent) {
@@ -48,21 +97,28 @@ bool ExportToPdf(const TPreparedReport& report, const TPdfExportOptions& options
     fileName = chosen.toStdString();
   }
   if (fileName.empty()) throw EReportError("Nome do arquivo PDF não informado.");
+  // The finished file replaces the target by renaming; a device, a folder
+  // or a pipe under that name is no PDF to replace.
+  std::error_code st;
+  const auto tipo = std::filesystem::symlink_status(fileName, st).type();
+  if (!st && tipo != std::filesystem::file_type::not_found && tipo != std::filesystem::file_type::regular &&
+      tipo != std::filesystem::file_type::symlink)
+    throw EReportError("O destino \"" + fileName + "\" existe e não é um arquivo comum: o PDF não foi gravado.");
   EnsureReportFonts();
 
-  std::string partial = fileName + ".parcial";
+  TArquivoParcial parcial(fileName);
+  const std::string& partial = parcial.Path();
   {
-    QPdfWriter writer(QString::fromStdString(partial));
+    QFile arquivo;
+    if (!arquivo.open(parcial.Fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+      throw EReportError("Não foi possível criar o arquivo PDF \"" + fileName + "\".");
+    QPdfWriter writer(&arquivo);
     writer.setResolution(options.Resolution);
     writer.setTitle(QString::fromStdString(options.Title));
     writer.setCreator(QString::fromStdString(options.Creator));
     writer.setPageLayout(LayoutFor(report.Page(0)));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-      std::error_code ec;
-      std::filesystem::remove(partial, ec);
-      throw EReportError("Não foi possível criar o arquivo PDF \"" + fileName + "\".");
-    }
+    if (!painter.begin(&writer)) throw EReportError("Não foi possível criar o arquivo PDF \"" + fileName + "\".");
     for (int i = 0; i < report.PageCount(); ++i) {
       if (i > 0) {
         writer.setPageLayout(LayoutFor(report.Page(i)));
@@ -70,23 +126,19 @@ bool ExportToPdf(const TPreparedReport& report, const TPdfExportOptions& options
       }
       PaintPage(painter, report.Page(i));
     }
-    painter.end();
+    // A full disk shows here, or in the flush: never as a truncated PDF.
+    const bool terminado = painter.end();
+    if (!terminado || !arquivo.flush() || arquivo.error() != QFileDevice::NoError || ::fsync(parcial.Fd()) != 0)
+      throw EReportError("Não foi possível gravar o arquivo PDF \"" + fileName + "\": " +
+                         arquivo.errorString().toStdString() + ".");
   }
-  try {
-    TPdfDocumentInfo info{options.Title,   options.Author,   options.Subject, options.Keywords,
-                          options.Creator, options.Producer, PdfDate()};
-    WritePdfDocumentInfo(partial, info);
-  } catch (...) {
-    std::error_code ec;
-    std::filesystem::remove(partial, ec);
-    throw;
-  }
+  TPdfDocumentInfo info{options.Title,   options.Author,   options.Subject, options.Keywords,
+                        options.Creator, options.Producer, PdfDate()};
+  WritePdfDocumentInfo(partial, info);
   std::error_code ec;
   std::filesystem::rename(partial, fileName, ec);
-  if (ec) {
-    std::filesystem::remove(partial, ec);
-    throw EReportError("Não foi possível gravar o arquivo PDF \"" + fileName + "\".");
-  }
+  if (ec) throw EReportError("Não foi possível gravar o arquivo PDF \"" + fileName + "\": " + ec.message() + ".");
+  parcial.Keep();
   return true;
 }
 

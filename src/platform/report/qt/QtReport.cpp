@@ -13,10 +13,11 @@ bool TQtReport::PrepareReport(bool clearLastReport) {
   return TReport::PrepareReport(clearLastReport);
 }
 
-void TQtReport::ShowPreparedReport(QWidget* parent) {
-  if (!DisplayAvailable()) return;
+bool TQtReport::ShowPreparedReport(QWidget* parent) {
+  if (!DisplayAvailable()) return false;
   TPreviewDialog dialog(PreparedPages(), PrintOptions, PdfOptions, parent);
   dialog.exec();
+  return true;
 }
 
 bool TQtReport::Print(QWidget* parent) { return PrintReport(PreparedPages(), PrintOptions, nullptr, parent); }

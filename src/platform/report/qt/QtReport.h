@@ -29,9 +29,10 @@ class TQtReport : public TReport {
 
   bool PrepareReport(bool clearLastReport = true) override;
 
-  // The prepared pages in the modal preview; returns when it is closed.
-  // Without a display there is nobody to close it, so it returns at once.
-  void ShowPreparedReport(QWidget* parent = nullptr);
+  // The prepared pages in the modal preview; returns when it is closed,
+  // true. Without a display there is nobody to close it: it shows nothing
+  // and returns false at once.
+  bool ShowPreparedReport(QWidget* parent = nullptr);
 
   // Print / export the prepared pages with PrintOptions / PdfOptions; see
   // PrintReport and ExportToPdf.

@@ -14,9 +14,9 @@
 #include "platform/report/ReportTestSupport.h"
 #include "platform/report/qt/PdfExport.h"
 #include "platform/report/qt/QtReport.h"
-#include "printer/DanfeTemplate.h"
+#include "nfe/danfere/DanfeTemplate.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 
 using report::testing::PdfPage;
 using report::testing::PdfWord;
@@ -103,10 +103,10 @@ inline report::TPreparedReport Preparar(const TNFe& nfe,
                                         const std::function<void(TFiscNFeDANFEClass&)>& ajuste = {},
                                         const std::function<void(report::TReport&)>& ajusteRelatorio = {}) {
   TFiscNFeDANFEClass danfe;
+  danfe.Detalhado = true;
   if (ajuste) ajuste(danfe);
   TdmFiscNFeRE dm(danfe);
   dm.NFe = &nfe;
-  dm.Detalhado = true;
   dm.CarregaDadosNFe();
 
   report::TQtReport rpt;
@@ -188,4 +188,4 @@ inline std::vector<double> LinhasHorizontais(const report::TPreparedPage& page) 
   return ys;
 }
 
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

@@ -6,7 +6,7 @@
 
 #include "platform/report/Report.h"
 
-namespace fisc::printer {
+namespace fisc {
 
 // The JSON text of the embedded DANFE template.
 std::string_view DanfeTemplateJson();
@@ -15,4 +15,4 @@ std::string_view DanfeTemplateJson();
 // The data source is set by the caller (the DANFE component's data module).
 void CarregarTemplateDANFE(report::TReport& report);
 
-}  // namespace fisc::printer
+}  // namespace fisc

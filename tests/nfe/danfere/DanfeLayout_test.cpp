@@ -5,7 +5,7 @@
 
 #include "DanfeRender.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 namespace {
 
 using report::testing::HaveTool;
@@ -144,13 +144,14 @@ TEST_F(DanfeLayoutTest, CelulasDoImpostoETransporte) {
       {"MUNICÍPIO", "JUNDIAI", 96, 29, 64},
       {"UF", "SP", 160, 29, 8.3, Centro},
       {"INSCRIÇÃO ESTADUAL", "355666777888", 168.3, 29, 31.7},
-      // Only the first volume; weights with two to three decimals.
-      {"QUANTIDADE", "3", 0, 36, 13.7, Dir},
-      {"ESPÉCIE", "CAIXA", 13.7, 36, 35.7},
+      // Both volume groups: quantities and weights summed (weights with
+      // three decimals), each distinct text once.
+      {"QUANTIDADE", "4", 0, 36, 13.7, Dir},
+      {"ESPÉCIE", "CAIXA / PALETE", 13.7, 36, 35.7},
       {"MARCA", "ACME", 49.3, 36, 37.7},
       {"NUMERAÇÃO", "1/3", 87, 36, 49.7},
-      {"PESO BRUTO", "45,125", 136.7, 36, 31.7, Dir},
-      {"PESO LÍQUIDO", "42,50", 168.3, 36, 31.7, Dir},
+      {"PESO BRUTO", "345,125", 136.7, 36, 31.7, Dir},
+      {"PESO LÍQUIDO", "322,500", 168.3, 36, 31.7, Dir},
   });
 }
 
@@ -228,7 +229,22 @@ TEST_F(DanfeLayoutTest, EmitenteSemLogoOcupaACaixaToda) {
   ASSERT_EQ(Juntar(nome), "EMITENTE LTDA");
   EXPECT_NEAR((nome.front()->XMin + nome.back()->XMax) / 2, kMargemEsq + 46, kTol);
   auto endereco = NaCaixa(Pagina(), kMargemEsq, y + 12.6, 92, 16.5);
-  EXPECT_EQ(Juntar(endereco), "RUA A, 10 CENTRO - SAO PAULO - SP Fone: (11)3333-4444 CEP: 01001-000");
+  EXPECT_EQ(Juntar(endereco), "RUA A, 10 - CENTRO - SAO PAULO - SP Fone: (11)3333-4444 - CEP: 01001-000");
+}
+
+TEST(DanfeEmitente, EnderecoImpressoTemOComplemento) {
+  if (!report::testing::HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 0);
+  nfe.Emit.EnderEmit.xCpl = "GALPAO 3";
+  auto r = Renderizar(nfe, "emitente_complemento", [](TFiscNFeDANFEClass& d) { d.Site = "www.emitente.com.br"; });
+  ASSERT_EQ(r.Paginas.size(), 1u);
+  // The block of the data set, printed as it is: complement after the
+  // number, the site on a line of its own.
+  auto endereco = NaCaixa(r.Paginas[0], kMargemEsq, kMargemSup + kAlturaCanhoto + 12.6, 92, 16.5);
+  EXPECT_EQ(Juntar(endereco),
+            "RUA A, 10, GALPAO 3 - CENTRO - SAO PAULO - SP Fone: (11)3333-4444 - CEP: 01001-000 "
+            "www.emitente.com.br");
 }
 
 TEST_F(DanfeLayoutTest, DuplicatasEmCincoColunas) {
@@ -247,7 +263,7 @@ TEST_F(DanfeLayoutTest, DuplicatasEmCincoColunas) {
     ASSERT_EQ(valores.size(), 3u);
     EXPECT_EQ(valores[0]->Text, "00" + std::to_string(k));
     EXPECT_EQ(valores[1]->Text, venc[k - 1]);
-    EXPECT_EQ(valores[2]->Text, std::to_string(1234 + k) + ",50");  // no thousands separator
+    EXPECT_EQ(valores[2]->Text, "1." + std::to_string(234 + k) + ",50");  // money format
     for (const PdfWord* v : valores) EXPECT_NEAR(v->XMax, x + 40 - 0.8, kTol);
     // Captions and values on the same three lines.
     for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(valores[i]->YMin, legendas[i == 2 ? 2 : i]->YMin, kTol);
@@ -317,4 +333,4 @@ TEST_F(DanfeLayoutTest, GradeDeProdutos) {
 }
 
 }  // namespace
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

@@ -13,9 +13,9 @@
 #include "nfe/doc/dfeNFe.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/ReportTestSupport.h"
-#include "printer/FrmDANF.h"
+#include "nfe/danfere/FrmDANF.h"
 
-namespace fisc::printer {
+namespace fisc::danfere {
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,6 +87,12 @@ TEST(NotasReais, EveryReferenceInvoiceRendersWithItsKeyIssuerAndTotal) {
     const fs::path pdf = saida / (arquivo.stem().string() + ".pdf");
     form.FiscNFeDANFERE1.Detalhado = true;  // as Calvix prints
     form.FiscNFeDANFERE1.ArquivoPDF = pdf.string();
+    if (notas[0].NFe().Ide.modelo == 65) {
+      // Consumer invoices have a DANFE of their own: refused, not printed.
+      EXPECT_THROW(notas.ImprimirPDF(), std::exception);
+      EXPECT_FALSE(fs::exists(pdf));
+      continue;
+    }
     ASSERT_NO_THROW(notas.ImprimirPDF());
     ASSERT_TRUE(fs::exists(pdf));
     const std::string texto = Normalizar(RunCommand("pdftotext " + Quoted(pdf) + " -").Output);
@@ -105,4 +111,4 @@ TEST(NotasReais, EveryReferenceInvoiceRendersWithItsKeyIssuerAndTotal) {
 }
 
 }  // namespace
-}  // namespace fisc::printer
+}  // namespace fisc::danfere

@@ -1,8 +1,8 @@
-#include "printer/DanfeTemplate.h"
+#include "nfe/danfere/DanfeTemplate.h"
 
-#include "printer/DanfeScript.h"
+#include "nfe/danfere/DanfeScript.h"
 
-namespace fisc::printer {
+namespace fisc {
 
 namespace {
 
@@ -24,4 +24,4 @@ void CarregarTemplateDANFE(report::TReport& report) {
   LigarScriptDANFE(report);
 }
 
-}  // namespace fisc::printer
+}  // namespace fisc

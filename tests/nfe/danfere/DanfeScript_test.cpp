@@ -1,6 +1,6 @@
 // The script of the embedded DANFE template: what each before-print rule
 // switches on or off, seen in the rendered pages.
-#include "printer/DanfeScript.h"
+#include "nfe/danfere/DanfeScript.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "DanfeRender.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 namespace {
 
 using report::testing::HaveTool;
@@ -23,57 +23,28 @@ class DanfeScriptTest : public ::testing::Test {
   }
 };
 
-TEST(DanfeScriptTexto, DadosEndereco) {
-  struct {
-    const char *site, *email, *esperado, *porque;
-  } casos[] = {
-      {"", "", "RUA A, 10\rCENTRO - SAO PAULO - SP\rFone: (11)3333-4444 CEP: 01001-000",
-       "no site or e-mail: the two empty lines at the end go"},
-      {"www.emitente.com.br", "", "RUA A, 10\rCENTRO - SAO PAULO - SP\rFone: (11)3333-4444 CEP: 01001-000\r"
-                                  "www.emitente.com.br",
-       "site only: its line, no empty line after it"},
-      {"", "nfe@emitente.com.br", "RUA A, 10\rCENTRO - SAO PAULO - SP\rFone: (11)3333-4444 CEP: 01001-000\r\r"
-                                  "nfe@emitente.com.br",
-       "e-mail only: the empty site line between stays (only the ends are trimmed)"},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(DadosEnderecoDANFE("RUA A", "10", "CENTRO", "SAO PAULO", "SP", "(11)3333-4444", "01001-000", c.site,
-                                 c.email),
-              c.esperado)
-        << c.porque;
-  }
-  // Multi-byte characters at the ends are text, not blanks.
-  EXPECT_EQ(DadosEnderecoDANFE("", "", "", "", "", "", "", "", "ção"), ", \r -  - \rFone:  CEP: \r\rção");
-}
-
-TEST(DanfeScriptTexto, DescricaoCST) {
-  struct {
-    const char *crt, *esperado, *porque;
-  } casos[] = {
-      {"3", "CST", "normal regime"},
-      {" 3 ", "CST", "compared trimmed"},
-      {"1", "CSOSN", "Simples Nacional"},
-      {"2", "CSOSN", "Simples Nacional above the revenue limit"},
-      {"", "CSOSN", "regime unknown: anything but 3"},
-      {"33", "CSOSN", "not a prefix match"},
-  };
-  for (const auto& c : casos) EXPECT_EQ(DescricaoCSTDANFE(c.crt), c.esperado) << c.porque;
-}
-
-TEST_F(DanfeScriptTest, LegendaDaColunaCSTConformeRegime) {
+TEST_F(DanfeScriptTest, LegendaDaColunaCSTSegueOsCodigosImpressos) {
+  // Only the Simples Nacional (1) writes CSOSN codes; over its revenue limit
+  // (2) an issuer writes CST codes like the normal regime (3), and the
+  // caption names what the column prints, on every page.
   struct {
     TdfeCRT crt;
     const char* legenda;
-  } casos[] = {{crtSimplesNacional, "CSOSN"}, {crtSimplesExcessoReceita, "CSOSN"}, {crtRegimeNormal, "CST"}};
+    const char* codigo;  // origin and code of the first item
+  } casos[] = {{crtSimplesNacional, "CSOSN", "0102"},
+               {crtSimplesExcessoReceita, "CST", "000"},
+               {crtRegimeNormal, "CST", "000"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.legenda);
     TNFe nfe;
     NotaCompleta(nfe, 30, 0);  // two pages: both caption rows
     nfe.Emit.CRT = c.crt;
+    for (auto& det : nfe.Det) det.Imposto.ICMS.CSOSN = csosn102;
     auto r = Renderizar(nfe, "cst_" + std::to_string(c.crt));
     ASSERT_EQ(r.Paginas.size(), 2u);
     const double topo1 = kTopoCabecalho1 + kAlturaCabecalho + kAlturaDestinatario + kAlturaImposto + 4.0;
     EXPECT_EQ(Juntar(NaCaixa(r.Paginas[0], kMargemEsq + 85, topo1, 7, 6)), c.legenda);
+    EXPECT_EQ(Juntar(NaCaixa(r.Paginas[0], kMargemEsq + 85, topo1 + 6, 7, 3)), c.codigo);
     const double topo2 = kMargemSup + kAlturaCabecalho + 3.5;
     EXPECT_EQ(Juntar(NaCaixa(r.Paginas[1], kMargemEsq + 85, topo2, 7, 6)), c.legenda);
   }
@@ -256,4 +227,4 @@ TEST_F(DanfeScriptTest, LogoInexistenteFalhaComONomeDoArquivo) {
 }
 
 }  // namespace
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

@@ -15,7 +15,7 @@
 #include "nfe/ws/FiscNFe.h"
 #include "platform/report/qt/QtReport.h"
 
-namespace fisc::printer {
+namespace fisc {
 
 class TFrmDANF {
  public:
@@ -34,4 +34,4 @@ class TFrmDANF {
   TFiscNFeDANFERE FiscNFeDANFERE1;
 };
 
-}  // namespace fisc::printer
+}  // namespace fisc

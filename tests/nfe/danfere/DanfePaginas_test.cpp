@@ -7,7 +7,7 @@
 
 #include "DanfeRender.h"
 
-namespace fisc::printer::teste {
+namespace fisc::danfere::teste {
 namespace {
 
 using report::testing::HaveTool;
@@ -64,10 +64,10 @@ TEST_P(DanfePaginasTest, BlocosFolhaItensEFechamentoDaGrade) {
     // Every page: the DANFE header and the product captions.
     for (const char* sempre : {"DANFE", "CHAVE", "NATUREZA", "NCM/SH", "DESCRIÇÃO", "ALÍQUOTA"})
       EXPECT_TRUE(Tem(pg, sempre)) << sempre;
-    // The sheet line repeats the current page number.
-    const std::string n = std::to_string(p + 1);
+    // The sheet line: this page of how many.
+    const std::string n = std::to_string(p + 1) + "/" + std::to_string(c.Paginas);
     auto folha = NaCaixa(pg, kMargemEsq + 93, kMargemSup + (primeira ? kAlturaCanhoto : 0) + 18.7, 25, 13);
-    EXPECT_EQ(Juntar(folha), "Nº 000.000.001 Série 001 Folha " + n + "/" + n);
+    EXPECT_EQ(Juntar(folha), "Nº 000.000.001 Série 001 Folha " + n);
     if (!primeira) {
       // Repeated captions right below the header, rows right below them.
       const double topo = kMargemSup + kAlturaCabecalho;
@@ -116,4 +116,4 @@ TEST(DanfePdf, QpdfAceitaODocumentoDeVariasPaginas) {
 }
 
 }  // namespace
-}  // namespace fisc::printer::teste
+}  // namespace fisc::danfere::teste

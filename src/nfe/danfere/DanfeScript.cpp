@@ -1,4 +1,4 @@
-#include "printer/DanfeScript.h"
+#include "nfe/danfere/DanfeScript.h"
 
 #include <filesystem>
 #include <memory>
@@ -6,14 +6,12 @@
 
 #include "platform/report/ReportPicture.h"
 
-namespace fisc::printer {
+namespace fisc {
 
 using report::FieldValue;
 using report::TReportContext;
 
 namespace {
-
-constexpr char kCR = '\r';
 
 // Blanks and control characters (CR, LF, TAB) off both ends, as the host's
 // own trimming does; bytes of multi-byte characters are never touched.
@@ -56,9 +54,11 @@ class TLogoCache {
   report::TPicture picture_;
 };
 
-// Rule 1: logo or issuer text across the issuer box, and the caption of the
-// tax-situation column.
+// Rule 1: logo or issuer text across the issuer box.
 void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
+  // Printed on this layout, a consumer invoice would show invented
+  // recipient data under an NF-e heading.
+  if (Aparar(c.Text("Identificacao.Mod_")) == "65") throw report::EReportError(std::string(kModelo65NaoImpresso));
   report::TReportObject& img = c.Object("imgLogomarca");
   report::TReportObject& nome = c.Object("Memo10");
   report::TReportObject& endereco = c.Object("Memo11");
@@ -82,16 +82,6 @@ void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
     endereco.Left = 0;
     img.Visible = false;
   }
-  c.SetVariable(kVarDescrCST, FieldValue::FromText(DescricaoCSTDANFE(c.Text("Emitente.CRT"))));
-}
-
-// Rule 2: the issuer address block.
-void Memo11(TReportContext& c) {
-  c.SetVariable(kVarDadosEndereco,
-                FieldValue::FromText(DadosEnderecoDANFE(
-                    c.Text("Emitente.XLgr"), c.Text("Emitente.Nro"), c.Text("Emitente.XBairro"),
-                    c.Text("Emitente.XMun"), c.Text("Emitente.UF"), c.Text("Emitente.Fone"),
-                    c.Text("Emitente.CEP"), c.Text("Parametros.Site"), c.Text("Parametros.Email"))));
 }
 
 // Rule 7: empty product rows down to the footers, then the line that closes
@@ -112,9 +102,12 @@ void Footer1(TReportContext& c) {
 // Rule 9: the homologation watermark over the whole page.
 void Overlay1(TReportContext& c) {
   report::TReportBand& band = c.Band("Overlay1");
-  band.Visible = Aparar(c.Text("Identificacao.TpAmb")) == "2";
+  const bool homologacao = Aparar(c.Text("Identificacao.TpAmb")) == "2";
+  const bool cancelada = Aparar(c.Text("Parametros.NFeCancelada")) == "S";
+  band.Visible = homologacao || cancelada;
   if (!band.Visible) return;
   report::TReportObject& marca = c.Object("memWatermark");
+  if (cancelada) marca.Text = homologacao ? "NF-e CANCELADA\r\rSEM VALOR FISCAL" : "NF-e CANCELADA";
   band.Height = c.PageHeight();
   marca.Height = c.PageHeight();
   marca.Width = c.BodyWidth();
@@ -123,25 +116,10 @@ void Overlay1(TReportContext& c) {
 
 }  // namespace
 
-std::string DadosEnderecoDANFE(std::string_view xLgr, std::string_view nro, std::string_view xBairro,
-                               std::string_view xMun, std::string_view uf, std::string_view fone,
-                               std::string_view cep, std::string_view site, std::string_view email) {
-  std::string s;
-  s.append(xLgr).append(", ").append(nro).push_back(kCR);
-  s.append(xBairro).append(" - ").append(xMun).append(" - ").append(uf).push_back(kCR);
-  s.append("Fone: ").append(fone).append(" CEP: ").append(cep).push_back(kCR);
-  s.append(site).push_back(kCR);
-  s.append(email);
-  return Aparar(s);
-}
-
-std::string DescricaoCSTDANFE(std::string_view crt) { return Aparar(crt) == "3" ? "CST" : "CSOSN"; }
-
 void LigarScriptDANFE(report::TReport& report) {
   auto logo = std::make_shared<TLogoCache>();
   report::TReport* rpt = &report;  // the handlers live in the report itself
   report.OnBeforePrint("PageHeader1", [rpt, logo](TReportContext& c) { PageHeader1(*rpt, *logo, c); });
-  report.OnBeforePrint("Memo11", Memo11);
   // Rule 3: the tax and transport block only on the first page.
   report.OnBeforePrint("Header1", [](TReportContext& c) { c.Band("Header1").Visible = c.Page() == 1; });
   // Rule 4: never the tax block again once the product captions printed.
@@ -162,4 +140,4 @@ void LigarScriptDANFE(report::TReport& report) {
   report.OnBeforePrint("Overlay1", Overlay1);
 }
 
-}  // namespace fisc::printer
+}  // namespace fisc
