@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
   libsqlite3-dev libzint-dev qt6-base-dev
-  fonts-liberation poppler-utils qpdf python3 libxml2-utils
+  fonts-liberation poppler-utils qpdf python3 libxml2-utils openssl
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
   locales

@@ -1,25 +1,22 @@
 #!/usr/bin/env bash
-# Builds the product and runs its main job on an embedded default: Calvix
-# prints the DANFE of the sample invoice bundled in samples/ (company 1,
-# folder samples/firma1/xmlEnt) into a PDF, shows its preview when a display
-# is available, and the script prints the PDF's path.
+# Builds the product and runs its main job on an embedded default: the whole
+# road of an invoice on this machine, without the real authorities
+# (scripts/pelorin-demo.sh): the loopback authority serves the bundled sample
+# invoice to a demo company, Pelorin --once downloads it into xmlDown and
+# records it in SINFTERC, and Calvix prints its DANFE to a PDF. The script
+# prints where each result is; with a display it then opens Calvix's preview
+# of the same DANFE.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFISC_BUILD_TESTS=OFF -DFISC_BUILD_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
 
-CALVIX=build/release/src/printer/Calvix
-CHAVE=35240512345678000195550010000123451482135792
-PDF="$(pwd)/build/danfe-exemplo.pdf"
-
-# As the host application calls it (company number, access key), with the
-# sample folder as the application folder; --pdf exports instead of the
-# preview, so this step works without a display too.
-"$CALVIX" --app-dir samples --pdf "$PDF" 1 "$CHAVE"
-echo "$PDF"
+scripts/pelorin-demo.sh build/release
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # The modal preview; the script ends when it is closed.
-  "$CALVIX" --app-dir samples 1 "$CHAVE"
+  # The modal preview, as the host application opens it; the script ends
+  # when it is closed.
+  build/release/src/printer/Calvix --app-dir build/pelorin-demo/app 1 \
+    35240512345678000195550010000123451482135792
 fi
