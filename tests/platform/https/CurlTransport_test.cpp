@@ -56,7 +56,8 @@ class CurlTransportTest : public testing::Test {
       r.Certificate = {.CertFile = (AutoridadeLocal::Pki() / (cliente + ".pem")).string(),
                        .KeyFile = (AutoridadeLocal::Pki() / (cliente + ".key")).string(),
                        .Pkcs11Uri = {},
-                       .Pin = {}};
+                       .Pin = {},
+                       .AplicarNoContexto = {}};
     r.CaFiles = {(AutoridadeLocal::Pki() / "raiz.pem").string()};
     return r;
   }
