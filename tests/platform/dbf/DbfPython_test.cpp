@@ -42,7 +42,7 @@ TEST(DbfPython, TablesWrittenByPythonDbfOpen) {
   const std::string script = dir.Path() / "make.py";
   std::ofstream(script) << R"(import dbf, datetime, sys
 d = sys.argv[1]
-for typ, spec, row in (
+for typ, campos, row in (
     ('db3', 'NOME C(20); VALOR N(10,2); DATA D; ATIVO L',
      ('Ação São João', 12.5, datetime.date(2024, 3, 9), True)),
     ('fp', 'NOME C(20); VALOR N(10,2); DATA D; ATIVO L; OBS M',
@@ -50,7 +50,7 @@ for typ, spec, row in (
     ('vfp', 'NOME C(20); VALOR N(10,2); DATA D; ATIVO L; OBS M; QTD I; PRECO Y; QUANDO T; MEDIDA B',
      ('Ação São João', 12.5, datetime.date(2024, 3, 9), True, 'memo é longo', -42, 3.25,
       datetime.datetime(2024, 3, 9, 10, 11, 12), 2.5))):
-    t = dbf.Table(d + '/py_' + typ + '.dbf', spec, dbf_type=typ, codepage='cp1252')
+    t = dbf.Table(d + '/py_' + typ + '.dbf', campos, dbf_type=typ, codepage='cp1252')
     t.open(dbf.READ_WRITE)
     t.append(row)
     t.append()
