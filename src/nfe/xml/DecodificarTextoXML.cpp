@@ -33,23 +33,29 @@ size_t DecodificarReferencia(std::string_view s, size_t i, std::string& out) {
       return e.nome.size();
     }
   }
-  if (!resto.starts_with("&#x")) return 0;
-  // Hexadecimal digits up to the ";", or up to the end of the text (the
-  // last reference of a text may lack its ";"). Stopping at the first other
-  // character keeps the scan linear however many "&#x" the text holds.
-  size_t fim = 3;
+  if (!resto.starts_with("&#")) return 0;
+  // Suppliers' systems write both forms: "&#xE3;" and "&#227;".
+  const bool hex = resto.size() > 2 && resto[2] == 'x';
+  const size_t inicio = hex ? 3 : 2;
+  const char32_t base = hex ? 16 : 10;
+  // Hexadecimal up to six digits and decimal up to seven name every code
+  // point; leading zeros ("&#x00E9;") are common and do not count.
+  const size_t maxDigitos = hex ? 6 : 7;
+  // Digits up to the ";", or up to the end of the text (the last reference
+  // of a text may lack its ";"). Stopping at the first other character keeps
+  // the scan linear however many "&#" the text holds.
+  size_t fim = inicio;
   char32_t cp = 0;
   size_t significativos = 0;
   for (; fim < resto.size(); ++fim) {
-    const int d = ValorHex(resto[fim]);
+    const int d = hex ? ValorHex(resto[fim])
+                      : (resto[fim] >= '0' && resto[fim] <= '9' ? resto[fim] - '0' : -1);
     if (d < 0) break;
-    // Up to six digits name every code point; leading zeros ("&#x00E9;")
-    // are common and do not count.
     if (cp != 0 || d != 0) ++significativos;
-    if (significativos > 6) return 0;
-    cp = cp * 16 + static_cast<char32_t>(d);
+    if (significativos > maxDigitos) return 0;
+    cp = cp * base + static_cast<char32_t>(d);
   }
-  if (fim == 3) return 0;
+  if (fim == inicio) return 0;
   size_t total = fim;
   if (fim < resto.size()) {
     if (resto[fim] != ';') return 0;
