@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "NotasDeTeste.h"
+#include "support/NotasDeTeste.h"
 #include "nfe/base/EFiscNFeException.h"
 #include "platform/report/ReportTestSupport.h"
 
