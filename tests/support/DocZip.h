@@ -12,12 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "support/PastaTemporaria.h"
+
 namespace fisc::teste {
 
-// A gzip member as zlib writes it (windowBits 15 + 16).
-inline std::string Gzip(std::string_view dados, int nivel = Z_DEFAULT_COMPRESSION) {
+// Compressed `dados` in one call; `janela` picks the wrapper as zlib does
+// (15 + 16 a gzip member, -15 raw deflate).
+inline std::string Comprimir(std::string_view dados, int janela, int nivel) {
   z_stream z{};
-  if (deflateInit2(&z, nivel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, nivel, Z_DEFLATED, janela, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2");
   std::string out(deflateBound(&z, static_cast<uLong>(dados.size())) + 64, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
@@ -29,6 +32,11 @@ inline std::string Gzip(std::string_view dados, int nivel = Z_DEFAULT_COMPRESSIO
   if (r != Z_STREAM_END) throw std::runtime_error("deflate");
   out.resize(z.total_out);
   return out;
+}
+
+// A gzip member as zlib writes it (windowBits 15 + 16).
+inline std::string Gzip(std::string_view dados, int nivel = Z_DEFAULT_COMPRESSION) {
+  return Comprimir(dados, 15 + 16, nivel);
 }
 
 // A gzip member of `tamanho` copies of one byte, made in pieces with the
@@ -62,19 +70,7 @@ inline std::string GzipRepetido(std::size_t tamanho, char c) {
 
 // Raw deflate data (no wrapper).
 inline std::string Deflate(std::string_view dados) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2");
-  std::string out(deflateBound(&z, static_cast<uLong>(dados.size())) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.data()));
-  z.avail_in = static_cast<uInt>(dados.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int r = deflate(&z, Z_FINISH);
-  deflateEnd(&z);
-  if (r != Z_STREAM_END) throw std::runtime_error("deflate");
-  out.resize(z.total_out);
-  return out;
+  return Comprimir(dados, -15, Z_DEFAULT_COMPRESSION);
 }
 
 inline void Poe32(std::string& s, uint32_t v) {
@@ -164,11 +160,6 @@ inline std::string RetDist(std::string_view docZips, int cStat = 138) {
          (docZips.empty() ? std::string() : "<loteDistDFeInt>" + std::string(docZips) +
                                                 "</loteDistDFeInt>") +
          "</retDistDFeInt>";
-}
-
-inline std::string LerArquivoTeste(const std::string& caminho) {
-  std::ifstream f(caminho, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 inline std::string PastaReferencia() { return FISC_PROJECT_ROOT "/../shared/reference"; }

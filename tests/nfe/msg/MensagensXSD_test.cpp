@@ -101,7 +101,7 @@ TEST_F(ValidacaoXSD, NotaProcessadaMontada) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.arquivo);
-    const std::string nota = teste::LerArquivoTeste(kRef + "/" + c.arquivo);
+    const std::string nota = teste::LerArquivo(kRef + "/" + c.arquivo);
     ASSERT_FALSE(nota.empty());
     const std::size_t i = nota.find("<protNFe");
     const std::string protNFe = nota.substr(i, nota.find("</protNFe>") + 10 - i);

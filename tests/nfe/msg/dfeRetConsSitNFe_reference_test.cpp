@@ -52,7 +52,7 @@ TEST(ReferenciaConsSit, RespostasConferemComLeituraIndependente) {
   for (const auto& e : fs::directory_iterator(pasta)) {
     const std::string caminho = e.path().string();
     SCOPED_TRACE(caminho);
-    const std::string texto = teste::LerArquivoTeste(caminho);
+    const std::string texto = teste::LerArquivo(caminho);
     TRetConsSitNFe r;
     r.Leitor.SetArquivo(texto);
     ASSERT_TRUE(r.LerXml());

@@ -239,7 +239,7 @@ TEST_F(ReferenciaDistDFe, DocumentosDecodificadosConferem) {
     const std::string nsu = nome.substr(10, 15);
     SCOPED_TRACE(nome);
     ASSERT_TRUE(porNSU.count(nsu));
-    EXPECT_EQ(porNSU[nsu]->InfZip, teste::LerArquivoTeste(e.path().string()));
+    EXPECT_EQ(porNSU[nsu]->InfZip, teste::LerArquivo(e.path().string()));
     ++conferidos;
   }
   EXPECT_GT(conferidos, 0);
@@ -250,7 +250,7 @@ TEST_F(ReferenciaDistDFe, EventosReaisComoDocZip) {
   int lidos = 0;
   for (const auto& e : fs::directory_iterator(kPasta)) {
     const std::string nome = e.path().filename().string();
-    const std::string texto = teste::LerArquivoTeste(e.path().string());
+    const std::string texto = teste::LerArquivo(e.path().string());
     if (nome.starts_with("soap_") || texto.find("<procEventoNFe") == std::string::npos) continue;
     SCOPED_TRACE(nome);
     TRetDistDFeInt ret;

@@ -28,7 +28,7 @@ std::string Validar(const fs::path& pasta, const std::string& xml, const std::st
   const int r = std::system(("xmllint --noout --schema '" + kSchemas + xsd + "' '" + arq.string() +
                              "' >'" + saida.string() + "' 2>&1")
                                 .c_str());
-  return r == 0 ? "" : fisc::teste::LerArquivoTeste(saida.string()) + "\n" + xml;
+  return r == 0 ? "" : fisc::teste::LerArquivo(saida.string()) + "\n" + xml;
 }
 
 TEST(PedidosXSD, DistributionAndConsultationOfEachFamily) {

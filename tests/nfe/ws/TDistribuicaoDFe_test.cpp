@@ -127,7 +127,7 @@ TEST_F(Distribuicao, SavesFullInvoicesAndEventsOnlyWithNamesChecked) {
   const fs::path nota = t.salvar / (kChave + "-nfe.xml");
   const fs::path evento = t.salvar / (kIdEvento.substr(2) + "-procEventoNFe.xml");
   EXPECT_THAT(d.ArquivosSalvos(), ElementsAre(nota.string(), evento.string()));
-  EXPECT_EQ(teste::LerArquivoTeste(nota.string()), SemDeclaracao(NFeProc(kChave)) + "\r\n");
+  EXPECT_EQ(teste::LerArquivo(nota.string()), SemDeclaracao(NFeProc(kChave)) + "\r\n");
   EXPECT_TRUE(fs::exists(evento));
   std::vector<std::string> arquivos;
   for (const auto& e : fs::directory_iterator(t.salvar)) arquivos.push_back(e.path().filename());

@@ -9,20 +9,15 @@
 #include "XbaseFixtures.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc::dbf {
 namespace {
 
 using testing::ScratchDir;
 using testing::XbaseDir;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void Put(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using teste::GravarArquivo;
+using teste::LerArquivo;
 
 std::string ErrorOf(const std::function<void()>& f) {
   try {
@@ -53,7 +48,7 @@ TEST(DbfDamaged, NotATable) {
       {"cabeçalho impossível", header},
   };
   for (const auto& c : cases) {
-    Put(path, c.bytes);
+    GravarArquivo(path, c.bytes);
     const std::string err = ErrorOf([&] { DbfTable::Open(path); });
     EXPECT_NE(err.find(path.string()), std::string::npos) << c.name << ": " << err;
   }
@@ -63,8 +58,8 @@ TEST(DbfDamaged, TruncatedTableNamesTheRecord) {
   FISC_NEED_XBASE();
   ScratchDir dir;
   const auto path = dir.Copy("SINFTERC");
-  const std::string bytes = Slurp(path);
-  Put(path, bytes.substr(0, 514 + 244 * 2000 + 100));
+  const std::string bytes = LerArquivo(path);
+  GravarArquivo(path, bytes.substr(0, 514 + 244 * 2000 + 100));
   DbfTable t = DbfTable::Open(path);
   EXPECT_EQ(t.Read(2000).Text("COD_NSU"), "000000000007000");
   const std::string err = ErrorOf([&] { t.Read(2001); });
@@ -75,7 +70,7 @@ TEST(DbfDamaged, TruncatedTableNamesTheRecord) {
   DbfRecord r = w.NewRecord();
   EXPECT_NE(ErrorOf([&] { w.Append(r); }).find("truncada"), std::string::npos);
   // Cut inside the field list.
-  Put(path, bytes.substr(0, 300));
+  GravarArquivo(path, bytes.substr(0, 300));
   EXPECT_NE(ErrorOf([&] { DbfTable::Open(path); }).find(path.string()), std::string::npos);
 }
 
@@ -85,12 +80,12 @@ TEST(DbfDamaged, DamagedIndexAndMemo) {
   const auto path = dir.Copy("SINFTERC");
   const auto cdx = dir.Path() / "SINFTERC.CDX";
   const auto fpt = dir.Path() / "SINFTERC.FPT";
-  const std::string index = Slurp(cdx);
+  const std::string index = LerArquivo(cdx);
   // Not an index at all.
-  Put(cdx, std::string(4096, 'x'));
+  GravarArquivo(cdx, std::string(4096, 'x'));
   EXPECT_NE(ErrorOf([&] { DbfTable::Open(path); }).find(cdx.string()), std::string::npos);
   // Cut short: the table opens, walking or checking a tag reports the damage.
-  Put(cdx, index.substr(0, 60000));
+  GravarArquivo(cdx, index.substr(0, 60000));
   {
     std::string err = ErrorOf([&] {
       const DbfTable t = DbfTable::Open(path);
@@ -103,7 +98,7 @@ TEST(DbfDamaged, DamagedIndexAndMemo) {
   for (int round = 0; round < 20; ++round) {
     std::string bad = index;
     for (int i = 0; i < 200; ++i) bad[1024 + rng() % (bad.size() - 1024)] = static_cast<char>(rng() & 0xFF);
-    Put(cdx, bad);
+    GravarArquivo(cdx, bad);
     try {
       const DbfTable t = DbfTable::Open(path);
       for (const CdxTag& tag : t.Index()->Tags()) {
@@ -117,9 +112,9 @@ TEST(DbfDamaged, DamagedIndexAndMemo) {
     } catch (const EDbfError&) {
     }
   }
-  Put(cdx, index);
+  GravarArquivo(cdx, index);
   // A memo pointer past the memo file.
-  Put(fpt, Slurp(fpt).substr(0, 600));
+  GravarArquivo(fpt, LerArquivo(fpt).substr(0, 600));
   const DbfTable t = DbfTable::Open(path);
   const std::string err = ErrorOf([&] { t.Read(100).Text("OBS"); });
   EXPECT_NE(err.find(fpt.string()), std::string::npos) << err;

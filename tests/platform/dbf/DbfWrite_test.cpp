@@ -14,17 +14,15 @@
 #include "platform/dbf/DbfCursor.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
+#include "support/PastaTemporaria.h"
 
 namespace fisc::dbf {
 namespace {
 
 using testing::ScratchDir;
 using testing::XbaseDir;
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using teste::GravarArquivo;
+using teste::LerArquivo;
 
 // A valid-looking 44-digit key, different for each n.
 std::string KeyFor(std::uint32_t n) {
@@ -207,14 +205,14 @@ TEST(DbfWrite, WritesThatCannotBeMadeSafelyChangeNothing) {
   const auto path = dir.Copy("LFENTRA");
   const auto cdx = dir.Path() / "LFENTRA.CDX";
   {  // A tag whose key this layer cannot compute.
-    std::string bytes = Slurp(cdx);
+    std::string bytes = LerArquivo(cdx);
     const std::string expr = "SOUNDEX(CODFOR_ENT)";
     bytes.replace(0x600 + 512, expr.size() + 1, expr + '\0');
     bytes[0x600 + 510] = static_cast<char>(expr.size() + 1);
     bytes[0x600 + 504] = static_cast<char>(expr.size() + 1);
     std::ofstream(cdx, std::ios::binary | std::ios::trunc) << bytes;
   }
-  const std::string dbfBefore = Slurp(path), cdxBefore = Slurp(cdx);
+  const std::string dbfBefore = LerArquivo(path), cdxBefore = LerArquivo(cdx);
   DbfTable t = DbfTable::Open(path, DbfOpenMode::ReadWrite);
   DbfRecord rec = t.NewRecord();
   rec.SetValue("NUMERO_ENT", std::string("000000001"));
@@ -228,8 +226,8 @@ TEST(DbfWrite, WritesThatCannotBeMadeSafelyChangeNothing) {
   DbfRecord old = t.Read(3);
   old.SetValue("SERIE_ENT", std::string("9"));
   EXPECT_THROW(t.Update(old), EDbfError);
-  EXPECT_EQ(Slurp(path), dbfBefore);
-  EXPECT_EQ(Slurp(cdx), cdxBefore);
+  EXPECT_EQ(LerArquivo(path), dbfBefore);
+  EXPECT_EQ(LerArquivo(cdx), cdxBefore);
   EXPECT_EQ(t.Verify().size(), 1u);  // the tag is reported as not checked
 }
 
@@ -237,7 +235,7 @@ TEST(DbfWrite, BadValuesAndReadOnlyTablesAreRefused) {
   FISC_NEED_XBASE();
   ScratchDir dir;
   const auto path = dir.Copy("SINFTERC");
-  const std::string before = Slurp(path);
+  const std::string before = LerArquivo(path);
   DbfTable t = DbfTable::Open(path, DbfOpenMode::ReadWrite);
   DbfRecord rec = t.NewRecord();
   EXPECT_THROW(rec.SetValue("ST_NF", std::string("SS")), EDbfError);
@@ -249,7 +247,7 @@ TEST(DbfWrite, BadValuesAndReadOnlyTablesAreRefused) {
   DbfTable ro = DbfTable::Open(path);
   DbfRecord r2 = ro.NewRecord();
   EXPECT_THROW(ro.Append(r2), EDbfError);
-  EXPECT_EQ(Slurp(path), before);
+  EXPECT_EQ(LerArquivo(path), before);
 }
 
 }  // namespace
