@@ -26,6 +26,8 @@ constexpr std::string_view kSinftercFechada = " - Tabela SINFTERC : ERRO";
 constexpr std::string_view kErroChamada = " - ERRO -> ";
 constexpr std::string_view kErroRegistro = " - Tabela SINFTERC.DBF : ERRO -> ";
 constexpr std::string_view kSucesso = " - Operacao realizada sem erros.";
+constexpr std::string_view kXmlDownLink =
+    " - Pasta xmlDown : ERRO -> é um link simbólico; nada foi consultado nem gravado.";
 
 // Keys of the agent's own section that remember the last request answered
 // with "nothing found" (137): the service refuses the same request again
@@ -207,6 +209,12 @@ TCicloConsulta::TSeguinte TCicloConsulta::ConsultarEmpresa(int N, const fs::path
 
   const fs::path xmlDown = ResolverNome(pasta, "xmlDown");
   std::error_code ec;
+  // Documents go only into a real folder of the company: a link could send
+  // them anywhere this user may write.
+  if (fs::is_symlink(xmlDown, ec)) {
+    Resultado(kXmlDownLink);
+    return TSeguinte::ProximaEmpresa;
+  }
   fs::create_directory(xmlDown, ec);
   fs::create_directory(ResolverNome(pasta, "xmlEnt"), ec);
 

@@ -24,7 +24,7 @@ std::string TLogExecucao::NomeDoArquivo(TDateTime inicio) {
 void TLogExecucao::Abrir(const std::filesystem::path& pastaLog, TDateTime inicio) {
   Fechar();
   FCaminho = pastaLog / NomeDoArquivo(inicio);
-  FFd = ::open(FCaminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  FFd = ::open(FCaminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (FFd < 0)
     throw EFiscNFeException("Não foi possível criar o log " + FCaminho.string() + ": " +
                             std::strerror(errno));

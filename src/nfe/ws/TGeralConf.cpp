@@ -2,13 +2,12 @@
 
 #include <charconv>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/base/TrimBlanks.h"
 #include "nfe/doc/dfeConversao.h"
 #include "platform/host/ExecutableDir.h"
+#include "platform/host/GravacaoSemLinks.h"
 #include "platform/host/PathUtil.h"
 
 namespace fisc {
@@ -104,23 +103,9 @@ bool TGeralConf::Save(std::string_view AXMLName, std::string_view AXMLFile,
     RemoveMarcadores(conteudo);
 
     // Written beside under a temporary name and renamed over the target, so
-    // a crash never leaves a half-written document under its real name.
-    const std::string arquivo = pasta + nome;
-    const std::string temporario = arquivo + ".tmp";
-    std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-    if (!f) throw EFiscNFeException("Não foi possível criar o arquivo " + arquivo);
-    f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-    f.close();
-    std::error_code ec;
-    if (!f) {
-      std::filesystem::remove(temporario, ec);
-      throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo);
-    }
-    std::filesystem::rename(temporario, arquivo, ec);
-    if (ec) {
-      std::filesystem::remove(temporario, ec);
-      throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo);
-    }
+    // a crash never leaves a half-written document under its real name; a
+    // symbolic link as the folder or the name is refused, never followed.
+    GravarSemSeguirLinks(pasta + nome, conteudo);
     return true;
   } catch (const std::exception& e) {
     throw EFiscNFeException(std::string("Erro ao salvar .") + e.what());

@@ -14,6 +14,7 @@
 #include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/xml/CodificarTextoXML.h"
 #include "nfe/xml/DecimalXML.h"
+#include "platform/host/GravacaoSemLinks.h"
 
 namespace fisc {
 
@@ -438,16 +439,15 @@ bool TGerador::SalvarArquivo(const std::string& CaminhoArquivo,
   const std::string erro = "Não foi possível gravar o arquivo \"" + CaminhoArquivo + "\"";
   // Written beside the target and renamed over it: the processed invoice is
   // saved over the invoice file itself, which a failed write must not eat.
-  const std::string temporario = CaminhoArquivo + ".tmp";
-  std::FILE* f = std::fopen(temporario.c_str(), "wb");
-  if (f == nullptr) throw EFiscNFeException(erro);
-  bool ok = std::fwrite(texto.data(), 1, texto.size(), f) == texto.size();
-  ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temporario, CaminhoArquivo, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temporario, ec);
+  // A symbolic link as the folder or the name is refused, never followed.
+  std::string conteudo;
+  conteudo.reserve(texto.size() + 2);
+  conteudo.append(texto).append("\r\n");
+  try {
+    GravarSemSeguirLinks(CaminhoArquivo, conteudo);
+  } catch (const ELinkSimbolico& e) {
+    throw EFiscNFeException(erro + ": " + e.what());
+  } catch (const EFiscNFeException&) {
     throw EFiscNFeException(erro);
   }
   return true;
