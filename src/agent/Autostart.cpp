@@ -20,11 +20,13 @@ std::vector<fs::path> PastasAutostart() {
   return pastas;
 }
 
-std::optional<std::string> ExecDaEntrada(const fs::path& executavel) {
-  // Quoting of the Exec key first, then the escaping every string value of
-  // a desktop entry gets (a backslash doubled once more).
+namespace {
+
+// One argument of Exec: the quoting of the Exec key first, then the escaping
+// every string value of a desktop entry gets (a backslash doubled once more).
+std::optional<std::string> ArgumentoCitado(const std::string& argumento) {
   std::string citado = "\"";
-  for (char c : executavel.string()) {
+  for (char c : argumento) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
     if (c == '"' || c == '`' || c == '$' || c == '\\') citado += '\\';
     if (c == '%') citado += '%';
@@ -39,13 +41,27 @@ std::optional<std::string> ExecDaEntrada(const fs::path& executavel) {
   return valor;
 }
 
+}  // namespace
+
+std::optional<std::string> ExecDaEntrada(const fs::path& executavel,
+                                         const std::vector<std::string>& argumentos) {
+  auto exec = ArgumentoCitado(executavel.string());
+  for (const std::string& a : argumentos) {
+    const auto citado = ArgumentoCitado(a);
+    if (!exec || !citado) return std::nullopt;
+    *exec += ' ' + *citado;
+  }
+  return exec;
+}
+
 std::optional<fs::path> GravaRegistro(const std::vector<fs::path>& pastas, std::string_view Valor,
-                                      const fs::path& Endereco) {
+                                      const fs::path& Endereco,
+                                      const std::vector<std::string>& argumentos) {
   const std::string nome = std::string(Valor) + ".desktop";
   std::error_code ec;
   for (const fs::path& pasta : pastas)
     if (fs::exists(fs::symlink_status(pasta / nome, ec))) return std::nullopt;
-  const auto exec = ExecDaEntrada(Endereco);
+  const auto exec = ExecDaEntrada(Endereco, argumentos);
   if (!exec) return std::nullopt;
   const std::string texto = "[Desktop Entry]\nType=Application\nName=" + std::string(Valor) +
                             "\nComment=Agente de download de NF-e\nExec=" + *exec +

@@ -16,11 +16,11 @@ namespace fisc::agent {
 // (~/.config/autostart).
 std::vector<std::filesystem::path> PastasAutostart();
 
-// The Exec value that runs `executavel` with no argument: the path in double
-// quotes, escaped by the desktop-entry rules. Nothing for a path that holds
-// a line break or another control character (it could add lines to the
-// entry).
-std::optional<std::string> ExecDaEntrada(const std::filesystem::path& executavel);
+// The Exec value that runs `executavel` with `argumentos`: each in double
+// quotes, escaped by the desktop-entry rules. Nothing when one holds a line
+// break or another control character (it could add lines to the entry).
+std::optional<std::string> ExecDaEntrada(const std::filesystem::path& executavel,
+                                         const std::vector<std::string>& argumentos = {});
 
 // Writes "<Valor>.desktop" into the first of `pastas` that takes it, unless
 // an entry of that name already exists in any of them: an existing entry is
@@ -28,6 +28,7 @@ std::optional<std::string> ExecDaEntrada(const std::filesystem::path& executavel
 // Returns the file written, or nothing.
 std::optional<std::filesystem::path> GravaRegistro(const std::vector<std::filesystem::path>& pastas,
                                                    std::string_view Valor,
-                                                   const std::filesystem::path& Endereco);
+                                                   const std::filesystem::path& Endereco,
+                                                   const std::vector<std::string>& argumentos = {});
 
 }  // namespace fisc::agent

@@ -12,7 +12,8 @@ namespace fisc::agent {
 TInicioAgente IniciarAgente(const TParametrosInicio& p) {
   TInicioAgente r;
   if (!p.PastasAutostart.empty())
-    GravaRegistro(p.PastasAutostart, kValorAutostart, p.PastaExecutavel / kNomeExecutavel);
+    GravaRegistro(p.PastasAutostart, kValorAutostart, p.PastaExecutavel / kNomeExecutavel,
+                  p.ArgumentosAutostart);
   r.OutraInstancia = ValidarSoftwareAberto(kNomeExecutavel, p.RaizProc);
   r.PastaLog = ResolverNome(p.PastaAplicacao, "Log");
   std::error_code ec;

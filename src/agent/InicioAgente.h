@@ -3,6 +3,7 @@
 // registration, the single-instance rule, the log folder and the removal of
 // old logs, in that order.
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct TParametrosInicio {
   std::filesystem::path PastaAplicacao;
   // Where the autostart entry may go; empty: no registration.
   std::vector<std::filesystem::path> PastasAutostart;
+  // What the autostart entry passes to the executable: the --app-dir and
+  // --raiz this agent was given (absolute), so an installed agent, whose
+  // folder is not the application's, starts on the same folders next time.
+  std::vector<std::string> ArgumentosAutostart;
   std::filesystem::path RaizProc = "/proc";
   TRelogio Agora = RelogioDoSistema();
 };

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "agent/AmbienteHost.h"
@@ -65,6 +66,13 @@ int main(int argc, char** argv) {
   }
 
   inicio.PastasAutostart = PastasAutostart();
+  std::error_code ec;
+  if (opcoes->PastaAplicacao)
+    inicio.ArgumentosAutostart = {"--app-dir", std::filesystem::absolute(*opcoes->PastaAplicacao, ec).string()};
+  if (opcoes->Raiz) {
+    inicio.ArgumentosAutostart.push_back("--raiz");
+    inicio.ArgumentosAutostart.push_back(std::filesystem::absolute(*opcoes->Raiz, ec).string());
+  }
   EscolherPlataforma();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pelorin"));

@@ -114,6 +114,10 @@ TEST(GravaRegistro, ExecCitadoComoAsEntradasPedem) {
   EXPECT_EQ(ExecDaEntrada("/a$b\"c`d/100%/Pelorin"), "\"/a\\\\$b\\\\\"c\\\\`d/100%%/Pelorin\"");
   EXPECT_EQ(ExecDaEntrada("/a\\b/Pelorin"), "\"/a\\\\\\\\b/Pelorin\"");
   EXPECT_FALSE(ExecDaEntrada("/a\nExec=/bin/sh/Pelorin"));
+  // The folders an installed agent was started on go with it.
+  EXPECT_EQ(ExecDaEntrada("/usr/bin/Pelorin", {"--app-dir", "/srv/kv 1$"}),
+            "\"/usr/bin/Pelorin\" \"--app-dir\" \"/srv/kv 1\\\\$\"");
+  EXPECT_FALSE(ExecDaEntrada("/usr/bin/Pelorin", {"--app-dir", "/srv\nExec=x"}));
 }
 
 TEST(IniciarAgente, SegundaInstanciaAindaPreparaOLogELimpa) {

@@ -83,7 +83,9 @@ TEST(Pelorin, LinhaDeComandoInstanciaUnicaSinalEAutostart) {
     return fs::is_directory(app / "Log") && !fs::is_empty(app / "Log");
   })) << "the first run did not happen";
   const std::string entrada = LerArquivo(autostart / "Pelorin.desktop");
-  EXPECT_NE(entrada.find("Exec=\"" + kPelorin.string() + "\"\n"), std::string::npos) << entrada;
+  EXPECT_NE(entrada.find("Exec=\"" + kPelorin.string() + "\" \"--app-dir\" \"" + app.string() + "\"\n"),
+            std::string::npos)
+      << entrada;
 
   // A second agent ends without running; so does a single run.
   fs::remove_all(app / "Log");
