@@ -30,7 +30,8 @@ fi
 inicio=$(date +%s)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFISC_BUILD_TESTS=OFF \
   -DFISC_BUILD_BENCH=OFF "${lanc[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Pelorin Calvix fiscnfe
+cmake --build "$build" -j "$(nproc)" --target Pelorin Calvix fiscnfe >"$build/compilacao.log" 2>&1 ||
+  { cat "$build/compilacao.log"; exit 1; }
 rm -f "$build"/pelorin_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/pelorin_*.deb)

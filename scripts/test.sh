@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything under AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test, then runs each fuzz target
-# for a bounded time (FISC_FUZZ_SECONDS, default 30).
+# for a bounded time (FISC_FUZZ_SECONDS, default 30), then builds, installs,
+# checks and removes the Debian package (scripts/test-deb.sh; skipped, with a
+# line saying so, without root or apt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +21,5 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 
 scripts/fuzz.sh "${FISC_FUZZ_SECONDS:-30}"
+
+scripts/test-deb.sh
