@@ -95,21 +95,30 @@ def texto(elem, nome):
     return None if e is None or e.text is None else e.text.strip()
 
 
+LIDOS = {}  # path -> ((mtime, size), schema, bytes): soak runs ask for thousands of files
+
+
 def documentos(pasta):
     """(nsu, schema, bytes) of every XML file of the folder, in NSU order."""
     if not os.path.isdir(pasta):
         return []
     docs = []
     for i, nome in enumerate(sorted(n for n in os.listdir(pasta) if n.lower().endswith(".xml"))):
-        with open(os.path.join(pasta, nome), "rb") as f:
-            dados = f.read()
+        caminho = os.path.join(pasta, nome)
+        st = os.stat(caminho)
+        lido = LIDOS.get(caminho)
+        if lido is None or lido[0] != (st.st_mtime_ns, st.st_size):
+            with open(caminho, "rb") as f:
+                dados = f.read()
+            try:
+                raiz = local(ET.fromstring(dados).tag)
+            except ET.ParseError:
+                raiz = ""
+            lido = LIDOS[caminho] = ((st.st_mtime_ns, st.st_size), SCHEMAS.get(raiz, "desconhecido.xsd"),
+                                     dados)
         m = re.match(r"(\d{15})", nome)
         nsu = int(m.group(1)) if m else i + 1
-        try:
-            raiz = local(ET.fromstring(dados).tag)
-        except ET.ParseError:
-            raiz = ""
-        docs.append((nsu, SCHEMAS.get(raiz, "desconhecido.xsd"), dados))
+        docs.append((nsu, lido[1], lido[2]))
     docs.sort(key=lambda d: d[0])
     return docs
 

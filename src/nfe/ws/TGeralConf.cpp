@@ -3,6 +3,8 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "nfe/base/EFiscNFeException.h"
@@ -109,12 +111,15 @@ bool TGeralConf::Save(std::string_view AXMLName, std::string_view AXMLFile,
     const std::string temporario = arquivo + ".tmp";
     std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
     if (!f) throw EFiscNFeException("Não foi possível criar o arquivo " + arquivo);
+    errno = 0;
     f.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
     f.close();
+    const int falha = errno;  // what write or close met (a full disk, say)
     std::error_code ec;
     if (!f) {
       std::filesystem::remove(temporario, ec);
-      throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo);
+      throw EFiscNFeException("Não foi possível gravar o arquivo " + arquivo +
+                              (falha != 0 ? std::string(": ") + std::strerror(falha) : std::string()));
     }
     std::filesystem::rename(temporario, arquivo, ec);
     if (ec) {
