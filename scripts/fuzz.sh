@@ -17,8 +17,8 @@ cmake --build "$BUILD" -j "$(nproc)" --target "${targets[@]}"
 # Seeds for the xBase readers from the host-style fixtures, when present:
 # each seed is two lengths, the table, its memo and its index.
 if [ -d ../shared/reference/xbase ]; then
-  mkdir -p "$BUILD/corpus-dbf_fuzz"
-  python3 - "$BUILD/corpus-dbf_fuzz" <<'PY'
+  mkdir -p "$BUILD/corpus-dbf_fuzz" "$BUILD/corpus-dbf_escrita_fuzz"
+  python3 - "$BUILD/corpus-dbf_fuzz" "$BUILD/corpus-dbf_escrita_fuzz" <<'PY'
 import os, struct, sys
 src = '../shared/reference/xbase'
 for base in ('LFENTRA', 'FORNECED', 'dados'):
@@ -28,7 +28,8 @@ for base in ('LFENTRA', 'FORNECED', 'dados'):
                 return open(os.path.join(src, name), 'rb').read()
         return b''
     t, m, i = read('.dbf'), read('.fpt'), read('.cdx')
-    open(os.path.join(sys.argv[1], 'seed-' + base), 'wb').write(struct.pack('<II', len(t), len(m)) + t + m + i)
+    for out in sys.argv[1:]:
+        open(os.path.join(out, 'seed-' + base), 'wb').write(struct.pack('<II', len(t), len(m)) + t + m + i)
 PY
 fi
 

@@ -131,8 +131,8 @@ bool GravarDocumento(ITabelasEmpresa& tabelas, const TDocumentoDistribuicao& doc
 }
 
 void PassagemStatus(ITabelasEmpresa& tabelas, IComponenteNFe& componente) {
-  const std::vector<TRegistroAberto> abertos = tabelas.RegistrosAbertos();
   try {
+    const std::vector<TRegistroAberto> abertos = tabelas.RegistrosAbertos();
     for (const TRegistroAberto& r : abertos) {
       const int cStat = componente.Consultar(r.CHAVE_NFE);
       if (cStat == 101 || cStat == 151) tabelas.MarcarConsultado(r.CHAVE_NFE);

@@ -25,6 +25,7 @@ constexpr std::string_view kCamposUFCNPJ = " - Campos UF e CNPJ : ERRO";
 constexpr std::string_view kSinftercFechada = " - Tabela SINFTERC : ERRO";
 constexpr std::string_view kErroChamada = " - ERRO -> ";
 constexpr std::string_view kErroRegistro = " - Tabela SINFTERC.DBF : ERRO -> ";
+constexpr std::string_view kConfigNaoGravada = " - Arquivo ConfigKV.ini : ERRO -> ";
 constexpr std::string_view kSucesso = " - Operacao realizada sem erros.";
 constexpr std::string_view kXmlDownLink =
     " - Pasta xmlDown : ERRO -> é um link simbólico; nada foi consultado nem gravado.";
@@ -278,7 +279,16 @@ TCicloConsulta::TSeguinte TCicloConsulta::ConsultarEmpresa(int N, const fs::path
 
   // The service answers with the documents after the NSU asked: asking
   // after the highest one recorded misses none.
-  const std::string maior(TrimBlanks(A.Tabelas->MaiorNSU()));
+  // A damaged table (or one another program keeps locked) is this
+  // company's fault alone: its line says why and the run goes on, so one
+  // broken folder cannot stop the others' downloads for good.
+  std::string maior;
+  try {
+    maior = TrimBlanks(A.Tabelas->MaiorNSU());
+  } catch (const std::exception&) {
+    Resultado(kSinftercFechada);
+    return TSeguinte::ProximaEmpresa;
+  }
   if (!maior.empty()) {
     const auto nsu = NSUNormalizado(maior);
     if (!nsu) throw EConvertError("'" + maior + "' não é um NSU válido");
@@ -352,6 +362,13 @@ std::optional<TCicloConsulta::TSeguinte> TCicloConsulta::ChamadasDeDistribuicao(
     if (JaSemDocumentos(e, NSUNormalizado(pedido).value_or(pedido))) break;
     const auto r = chamar(pedido);
     if (!r) return falha;
+    // An answer whose maxNSU is no number is a failed call: none of its
+    // documents is recorded and the company is asked again next run.
+    const std::string maxNSU(TrimBlanks(r->maxNSU));
+    if (!maxNSU.empty() && !TextoParaInteiro(maxNSU)) {
+      EConvertError erro("'" + maxNSU + "' não é um valor inteiro válido");
+      return FalhaDeChamada(erro, false);
+    }
     RegistrarDocumentos(e, *r);
     if (e.Falhou || r->cStat != 138) break;
     const auto ult = NSUNormalizado(r->ultNSU);
@@ -401,13 +418,19 @@ void TCicloConsulta::RegistrarDocumentos(TEmpresa& e, const TRespostaDistribuica
 void TCicloConsulta::FinalizarEmpresa(TEmpresa& e) {
   if (!e.Falhou) {
     const TDateTime agora = A.Agora();
-    e.Ini->Gravar(kSecao, "Periodo", DecodeTime(agora).hour < 12 ? "M" : "T");
-    e.Ini->Gravar(kSecao, "Ultima verificacao", DateToStr(agora));
-    if (e.Anotado) {
-      e.Ini->Gravar(kSecao, kNSUSemDocumentos, e.NSUSemDocumentos);
-      e.Ini->Gravar(kSecao, kHoraSemDocumentos, DateTimeToStr(e.HoraSemDocumentos));
+    try {
+      e.Ini->Gravar(kSecao, "Periodo", DecodeTime(agora).hour < 12 ? "M" : "T");
+      e.Ini->Gravar(kSecao, "Ultima verificacao", DateToStr(agora));
+      if (e.Anotado) {
+        e.Ini->Gravar(kSecao, kNSUSemDocumentos, e.NSUSemDocumentos);
+        e.Ini->Gravar(kSecao, kHoraSemDocumentos, DateTimeToStr(e.HoraSemDocumentos));
+      }
+      Resultado(kSucesso);
+    } catch (const std::exception& erro) {
+      // A full disk, say: the settings file stays as it was (it is replaced
+      // whole), so the next run consults the company again.
+      Resultado(std::string(kConfigNaoGravada) + erro.what());
     }
-    Resultado(kSucesso);
   }
   A.Tabelas->Fechar();
 }

@@ -3,6 +3,7 @@
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/base/TrimBlanks.h"
 #include "nfe/base/Win1252.h"
+#include "platform/dbf/DbfError.h"
 
 namespace fisc::agent {
 namespace fs = std::filesystem;
@@ -91,11 +92,24 @@ dbf::DbfTable& TTabelasHost::Reabrir() {
   const auto arquivo = dbf::FindFileNoCase(FPasta, "SINFTERC.DBF");
   if (!arquivo) throw EFiscNFeException("Tabela SINFTERC.DBF não encontrada em " + FPasta.string());
   ibdSINFTERC.reset();
-  ibdSINFTERC.emplace(dbf::DbfTable::Open(*arquivo, dbf::DbfOpenMode::ReadWrite));
+  ibdSINFTERC.emplace(dbf::DbfTable::Open(*arquivo, dbf::DbfOpenMode::ReadWrite, FEsperaBloqueio));
   return *ibdSINFTERC;
 }
 
-void TTabelasHost::AbrirSINFTERC() { Reabrir(); }
+void TTabelasHost::AbrirSINFTERC() {
+  // A damaged index would fail the first duplicate test half way through
+  // the answer: find it before anything is written. The walk reads each
+  // page once.
+  const dbf::DbfTable& t = Reabrir();
+  if (const dbf::CdxIndex* indice = t.Index()) {
+    for (const dbf::CdxTag& tag : indice->Tags()) {
+      std::vector<std::string> problemas;
+      tag.CheckPages(problemas);
+      if (!problemas.empty())
+        throw dbf::EDbfError("Índice danificado: " + indice->Path().string() + ": " + problemas.front());
+    }
+  }
+}
 
 bool TTabelasHost::ExisteChave(const std::string& chave) {
   sql::TConsulta& q = Consulta();

@@ -3,6 +3,7 @@
 // over the folder's tables (ibqConsulta on Conexao), SINFTERC written
 // through the navigational table layer (ibdSINFTERC), which keeps every
 // index tag true.
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,10 @@ class TTabelasHost : public ITabelasEmpresa {
   std::vector<TRegistroAberto> RegistrosAbertos() override;
   bool MarcarConsultado(const std::string& chave) override;
 
+  // How long a write waits for another program's lock on SINFTERC before
+  // the company fails (default 30 s).
+  void SetEsperaBloqueio(std::chrono::milliseconds espera) { FEsperaBloqueio = espera; }
+
  private:
   sql::TConsulta& Consulta();
   dbf::DbfTable& Reabrir();
@@ -40,6 +45,7 @@ class TTabelasHost : public ITabelasEmpresa {
   sql::TConexao Conexao;
   std::unique_ptr<sql::TConsulta> ibqConsulta;
   std::optional<dbf::DbfTable> ibdSINFTERC;
+  std::chrono::milliseconds FEsperaBloqueio{30000};
 };
 
 }  // namespace fisc::agent

@@ -17,11 +17,17 @@ A file named "656" in DOCS/<CNPJ>/ makes every distribution call of that CNPJ
 a "Consumo Indevido" rejection.
 
 usage: autoridade.py --pki DIR --docs DIR [--porta N] [--falha MODO] [--atraso S]
-                     [--servidor NOME]
+                     [--servidor NOME] [--apos N] [--semente S] [--servidos ARQ]
   MODO: atraso (answer after --atraso seconds), queda (close without answer),
         html (a 502 HTML error page), truncado (body shorter than announced),
         zip-grande (a docZip inflating to 65 MiB), zip-ruim (one bad docZip
-        among good ones)
+        among good ones), maxnsu-ruim (a maxNSU that is not a number),
+        morre (the process exits, without answering, at request number
+        --apos, counted from 1), aleatoria (each request, drawn with
+        --semente: about one in three gets one of the faults above but
+        zip-grande and morre)
+--servidos: each distribution answer sent whole appends "CNPJ NSU" lines for
+its documents to this file.
 Prints "PORTA <n>" on the first line of stdout once it listens.
 """
 import argparse
@@ -30,6 +36,7 @@ import datetime
 import gzip
 import http.server
 import os
+import random
 import re
 import socket
 import ssl
@@ -88,21 +95,30 @@ def texto(elem, nome):
     return None if e is None or e.text is None else e.text.strip()
 
 
+LIDOS = {}  # path -> ((mtime, size), schema, bytes): soak runs ask for thousands of files
+
+
 def documentos(pasta):
     """(nsu, schema, bytes) of every XML file of the folder, in NSU order."""
     if not os.path.isdir(pasta):
         return []
     docs = []
     for i, nome in enumerate(sorted(n for n in os.listdir(pasta) if n.lower().endswith(".xml"))):
-        with open(os.path.join(pasta, nome), "rb") as f:
-            dados = f.read()
+        caminho = os.path.join(pasta, nome)
+        st = os.stat(caminho)
+        lido = LIDOS.get(caminho)
+        if lido is None or lido[0] != (st.st_mtime_ns, st.st_size):
+            with open(caminho, "rb") as f:
+                dados = f.read()
+            try:
+                raiz = local(ET.fromstring(dados).tag)
+            except ET.ParseError:
+                raiz = ""
+            lido = LIDOS[caminho] = ((st.st_mtime_ns, st.st_size), SCHEMAS.get(raiz, "desconhecido.xsd"),
+                                     dados)
         m = re.match(r"(\d{15})", nome)
         nsu = int(m.group(1)) if m else i + 1
-        try:
-            raiz = local(ET.fromstring(dados).tag)
-        except ET.ParseError:
-            raiz = ""
-        docs.append((nsu, SCHEMAS.get(raiz, "desconhecido.xsd"), dados))
+        docs.append((nsu, lido[1], lido[2]))
     docs.sort(key=lambda d: d[0])
     return docs
 
@@ -115,6 +131,8 @@ def doczip(nsu, schema, dados):
 class Autoridade(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "AutoridadeLocal/1.0"
+    falha = ""      # the fault of the request being answered
+    servidos = ()   # (CNPJ, NSU) of the documents of the answer being sent
 
     def log_message(self, fmt, *args):  # quiet: tests read stdout
         pass
@@ -138,7 +156,7 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
 
     def enviar(self, corpo, status=200, tipo="application/soap+xml; charset=utf-8"):
         dados = corpo.encode("utf-8")
-        falha = self.server.falha
+        falha = self.falha
         if falha == "truncado":
             self.send_response(status)
             self.send_header("Content-Type", tipo)
@@ -154,6 +172,9 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(dados)))
         self.end_headers()
         self.wfile.write(dados)
+        self.wfile.flush()
+        if status == 200 and self.servidos:
+            self.server.anotar_servidos(self.servidos)
 
     def envelope(self, soap, conteudo):
         return ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="%s" '
@@ -168,6 +189,8 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         try:
             self.atender()
+        except (ConnectionError, ssl.SSLError):
+            pass  # the client gave up (a time-out of its own): nobody to answer
         except Exception as e:  # a fault of this tool: say so instead of dropping
             self.enviar("<html><head><title>500 %s</title></head></html>" % type(e).__name__, 500,
                         "text/html")
@@ -176,7 +199,10 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
         tamanho = int(self.headers.get("Content-Length") or 0)
         corpo = self.rfile.read(tamanho)
         self.server.registrar(self.path, dict(self.headers), corpo)
-        falha = self.server.falha
+        self.servidos = []
+        self.falha = falha = self.server.falha_da_vez()
+        if falha == "morre":
+            os._exit(0)
         if falha == "atraso":
             time.sleep(self.server.atraso)
         elif falha == "queda":
@@ -202,12 +228,15 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
 
     # -- distribution -------------------------------------------------------
     def ret_dist(self, cStat, versao, tpAmb, ult=0, maximo=0, docs=""):
+        if self.falha == "maxnsu-ruim":
+            maximo = "ABC"
         ret = ('<retDistDFeInt xmlns:xsd="http://www.w3.org/2001/XMLSchema" '
                'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" versao="%s" xmlns="%s">'
                '<tpAmb>%s</tpAmb><verAplic>1.7.6</verAplic><cStat>%d</cStat><xMotivo>%s</xMotivo>'
-               '<dhResp>%s</dhResp><ultNSU>%015d</ultNSU><maxNSU>%015d</maxNSU>%s'
+               '<dhResp>%s</dhResp><ultNSU>%015d</ultNSU><maxNSU>%s</maxNSU>%s'
                '</retDistDFeInt>' % (versao, NS, tpAmb, cStat, MOTIVOS[cStat], agora(), ult,
-                                     maximo, ("<loteDistDFeInt>%s</loteDistDFeInt>" % docs)
+                                     maximo if isinstance(maximo, str) else "%015d" % maximo,
+                                     ("<loteDistDFeInt>%s</loteDistDFeInt>" % docs)
                                      if docs else ""))
         return ('<nfeDistDFeInteresseResponse xmlns="%s"><nfeDistDFeInteresseResult>%s'
                 '</nfeDistDFeInteresseResult></nfeDistDFeInteresseResponse>' % (WSDL_DIST, ret))
@@ -232,7 +261,7 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
             return self.ret_dist(656, versao, tpAmb)
         docs = documentos(pasta)
         maximo = docs[-1][0] if docs else 0
-        if self.server.falha == "zip-grande":
+        if self.falha == "zip-grande":
             grande = gzip.compress(b"<resNFe>" + b" " * (65 << 20) + b"</resNFe>", 1, mtime=0)
             z = '<docZip NSU="%015d" schema="resNFe_v1.01.xsd">%s</docZip>' % (
                 maximo + 1, base64.b64encode(grande).decode())
@@ -242,6 +271,7 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
             achados = [d for d in docs if d[0] == pedido_nsu]
             if not achados:
                 return self.ret_dist(137, versao, tpAmb, pedido_nsu, maximo)
+            self.servidos = [(cnpj, pedido_nsu)]
             return self.ret_dist(138, versao, tpAmb, pedido_nsu, maximo, doczip(*achados[0]))
         if pedido_nsu > maximo:
             return self.ret_dist(589, versao, tpAmb)
@@ -249,7 +279,8 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
         if not lote:
             return self.ret_dist(137, versao, tpAmb, maximo, maximo)
         zips = "".join(doczip(*d) for d in lote)
-        if self.server.falha == "zip-ruim":
+        self.servidos = [(cnpj, d[0]) for d in lote]
+        if self.falha == "zip-ruim":
             ruim = '<docZip NSU="%015d" schema="resNFe_v1.01.xsd">H4sIAAAAAAAA/ésó lixo</docZip>'
             zips = doczip(*lote[0]) + ruim % (lote[0][0],) + "".join(doczip(*d) for d in lote[1:])
         return self.ret_dist(138, versao, tpAmb, lote[-1][0], maximo, zips)
@@ -311,11 +342,35 @@ class Autoridade(http.server.BaseHTTPRequestHandler):
 class Servidor(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, endereco, docs, falha, atraso, registro):
+    FALHAS_ALEATORIAS = ("atraso", "queda", "html", "truncado", "zip-ruim", "maxnsu-ruim")
+
+    def __init__(self, endereco, docs, falha, atraso, registro, apos=1, semente=0, servidos=""):
         super().__init__(endereco, Autoridade)
         self.docs, self.falha, self.atraso = docs, falha, atraso
         self.registro = registro
         self.trava = threading.Lock()
+        self.apos, self.pedidos = apos, 0
+        self.sorteio = random.Random(semente)
+        self.servidos = servidos
+
+    def handle_error(self, request, client_address):
+        pass  # a client that hung up mid-answer is one of the faults played
+
+    def falha_da_vez(self):
+        with self.trava:
+            self.pedidos += 1
+            if self.falha == "morre":
+                return "morre" if self.pedidos >= self.apos else ""
+            if self.falha == "aleatoria":
+                if self.sorteio.random() < 1 / 3:
+                    return self.sorteio.choice(self.FALHAS_ALEATORIAS)
+                return ""
+            return self.falha
+
+    def anotar_servidos(self, servidos):
+        with self.trava, open(self.servidos, "a", encoding="utf-8") as f:
+            for cnpj, nsu in servidos:
+                f.write("%s %d\n" % (cnpj, nsu))
 
     def registrar(self, caminho, cabecalhos, corpo):
         if not self.registro:
@@ -336,6 +391,9 @@ def main():
     ap.add_argument("--atraso", type=float, default=5.0)
     ap.add_argument("--servidor", default="servidor", help="servidor or servidor-outro")
     ap.add_argument("--registro", default="", help="file receiving each request")
+    ap.add_argument("--apos", type=int, default=1, help="request at which 'morre' exits")
+    ap.add_argument("--semente", type=int, default=0, help="seed of 'aleatoria'")
+    ap.add_argument("--servidos", default="", help="file receiving the NSUs served whole")
     a = ap.parse_args()
 
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -357,7 +415,8 @@ def main():
     ctx.verify_mode = ssl.CERT_REQUIRED
     ctx.load_verify_locations(os.path.join(a.pki, "raiz.pem"))
 
-    srv = Servidor(("127.0.0.1", a.porta), a.docs, a.falha, a.atraso, a.registro)
+    srv = Servidor(("127.0.0.1", a.porta), a.docs, a.falha, a.atraso, a.registro, a.apos,
+                   a.semente, a.servidos)
     srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
     print("PORTA %d" % srv.server_address[1], flush=True)
     try:

@@ -15,6 +15,13 @@ namespace fisc {
 
 namespace {
 
+// A document the answer held that could not be written to the save folder
+// (a full disk, say): the call fails with this text, not as a dead service.
+class EDocumentoNaoSalvo : public EFiscNFeException {
+ public:
+  using EFiscNFeException::EFiscNFeException;
+};
+
 bool NomeDeChave(std::string_view chave) { return chave.size() == 44 && SoDigitos(chave); }
 
 // "ID" + event type (6) + key (44) + sequence (2).
@@ -110,7 +117,11 @@ void TDistribuicaoDFe::SalvarDocumentos() {
     } else {
       continue;
     }
-    geral.Save(nome, item.XML);
+    try {
+      geral.Save(nome, item.XML);
+    } catch (const std::exception& e) {
+      throw EDocumentoNaoSalvo("Documento NSU " + item.NSU + " não salvo: " + e.what());
+    }
     FArquivosSalvos.push_back(geral.PathSalvar() + nome);
   }
   for (const TDocumentoNaoSalvo& n : FNaoSalvos)
@@ -126,7 +137,8 @@ std::string TDistribuicaoDFe::ComposeLogText() {
          "Último NSU : " + r.ultNSU + "\r\n" + "Máximo NSU : " + r.maxNSU + "\r\n";
 }
 
-std::string TDistribuicaoDFe::ComposeErrorText(const std::exception&) {
+std::string TDistribuicaoDFe::ComposeErrorText(const std::exception& e) {
+  if (dynamic_cast<const EDocumentoNaoSalvo*>(&e) != nullptr) return e.what();
   return "WebService inativo ou inoperante tente mais tarde.";
 }
 

@@ -100,6 +100,11 @@ DbfTable& DbfTable::operator=(DbfTable&&) noexcept = default;
 DbfTable::~DbfTable() = default;
 
 DbfTable DbfTable::Open(const std::filesystem::path& requested, DbfOpenMode mode) {
+  return Open(requested, mode, File().LockWait());
+}
+
+DbfTable DbfTable::Open(const std::filesystem::path& requested, DbfOpenMode mode,
+                        std::chrono::milliseconds lockWait) {
   std::filesystem::path path = requested;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
@@ -110,6 +115,7 @@ DbfTable DbfTable::Open(const std::filesystem::path& requested, DbfOpenMode mode
   auto impl = std::make_unique<Impl>();
   impl->mode = mode;
   impl->file = File(path, mode == DbfOpenMode::ReadWrite);
+  impl->file.SetLockWait(lockWait);
   auto layout = std::make_shared<detail::TableLayout>();
   layout->path = path;
   const std::string name = path.string();
@@ -503,6 +509,10 @@ std::vector<std::string> DbfTable::Verify() const {
     } catch (const EDbfError& e) {
       tagProblems.push_back(std::string("tag ") + tag.Name() + ": " + e.what());
     }
+    // Keys of the record just past the count are an append cut short
+    // before its header write: readers do not see them and the next
+    // writer finishes or withdraws them (Recover), so they are no fault.
+    std::erase_if(have, [&](const CdxEntry& e) { return e.recno == m.count + 1; });
     if (tag.Descending()) std::reverse(have.begin(), have.end());
     std::size_t i = 0, j = 0;
     auto show = [&](const CdxEntry& e) {

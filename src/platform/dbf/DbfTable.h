@@ -8,6 +8,7 @@
 // write whose index tags this layer cannot compute. Append is crash-safe:
 // the record and the end-of-file marker are written (and synced) before the
 // record count in the header, so a crash leaves the old table or the new.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,11 @@ class DbfTable {
   // Throws EDbfError ("... não é uma tabela", truncated, unreadable, ...).
   static DbfTable Open(const std::filesystem::path& path,
                        DbfOpenMode mode = DbfOpenMode::ReadOnly);
+  // The same, with the longest wait for another program's lock on the
+  // table (for the recovery on opening and every later write; default 30 s).
+  // Past it the write throws EDbfError and nothing is written.
+  static DbfTable Open(const std::filesystem::path& path, DbfOpenMode mode,
+                       std::chrono::milliseconds lockWait);
 
   DbfTable(DbfTable&&) noexcept;
   DbfTable& operator=(DbfTable&&) noexcept;

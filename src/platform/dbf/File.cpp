@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/dbf/DbfError.h"
@@ -24,7 +26,10 @@ File::File(const std::filesystem::path& path, bool writable) : path_(path), writ
 }
 
 File::File(File&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), writable_(other.writable_) {}
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      writable_(other.writable_),
+      lockWait_(other.lockWait_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -32,6 +37,7 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
+    lockWait_ = other.lockWait_;
   }
   return *this;
 }
@@ -87,8 +93,20 @@ void File::LockExclusive() {
   struct flock fl {};
   fl.l_type = writable_ ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
-  while (::fcntl(fd_, F_SETLKW, &fl) != 0) {
-    if (errno != EINTR) Fail(path_, "Não foi possível bloquear o arquivo");
+  // F_SETLKW has no time-out: try, and sleep a little longer each time,
+  // until the holder lets go or the wait is over.
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  std::chrono::milliseconds pause{5};
+  while (::fcntl(fd_, F_SETLK, &fl) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EACCES && errno != EAGAIN) Fail(path_, "Não foi possível bloquear o arquivo");
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline)
+      throw EDbfError("Arquivo bloqueado por outro programa: " + path_.string() + " (espera de " +
+                      std::to_string(lockWait_.count() / 1000) + " s esgotada)");
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
   }
 }
 

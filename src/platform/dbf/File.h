@@ -1,6 +1,7 @@
 #pragma once
 // A file descriptor with positioned reads and writes, sync and advisory
 // record locks (fcntl), the I/O the table, memo and index files need.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,14 +31,20 @@ class File {
   void Truncate(std::uint64_t size);
   void Sync();
 
-  // Exclusive advisory lock on the whole file, waiting for other holders.
+  // Exclusive advisory lock on the whole file, waiting for other holders
+  // at most LockWait(); then EDbfError ("... bloqueado por outro programa").
   void LockExclusive();
   void Unlock();
+  // A program that keeps the file locked must not hang its writers for
+  // good: they give up after this time.
+  std::chrono::milliseconds LockWait() const { return lockWait_; }
+  void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
  private:
   std::filesystem::path path_;
   int fd_ = -1;
   bool writable_ = false;
+  std::chrono::milliseconds lockWait_{30000};
 };
 
 // Holds a File's exclusive lock for a scope.

@@ -197,6 +197,19 @@ TEST(TCicloConsulta, PedeDepoisDoMaiorNSUGravadoESegueEnquantoHaDocumentos) {
   EXPECT_EQ(c.Linhas(), V{"Firma 1" + kOk});
 }
 
+TEST(TCicloConsulta, MaxNSUQueNaoEhNumeroNaChamadaPrincipalEhFalhaDaChamada) {
+  Cenario c;
+  c.Empresa(1);
+  c.Empresa(2);
+  c.Tabelas(1).SINFTERC.push_back(Reg("000000000001084", "S"));
+  c.aut.Respostas.push_back(Responde(138, "000000000001085", "ABC", {Resumo("000000000001085", Chave(1, 1085))}));
+  EXPECT_EQ(c.Rodar(), TFimExecucao::Concluida);
+  EXPECT_EQ(c.Linhas()[0], "Firma 1 - ERRO -> 'ABC' não é um valor inteiro válido");
+  EXPECT_EQ(c.Tabelas(1).SINFTERC.size(), 1u) << "nothing of that answer is recorded";
+  EXPECT_EQ(c.Config(1, "Pelorin", "Periodo"), "");
+  EXPECT_EQ(c.Linhas()[1], "Firma 2" + kOk);
+}
+
 TEST(TCicloConsulta, ChamadasLimitadasPorEmpresaEPorExecucao) {
   Cenario c;
   c.Empresa(1);

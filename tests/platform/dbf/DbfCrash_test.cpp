@@ -54,6 +54,9 @@ TEST(DbfCrash, AppendKilledAtEachStep) {
       EXPECT_TRUE(r.RecordCount() == 3000 || r.RecordCount() == 3001);
       const CdxTag* tag = r.TagForField("CHAVE_NFE");
       EXPECT_EQ(r.SeekEqual(*tag, std::string(kNewKey)).size(), r.RecordCount() - 3000u);
+      // and the check of the books finds nothing wrong (a pending append
+      // is the next writer's to finish).
+      EXPECT_EQ(r.Verify(), std::vector<std::string>{});
     }
     DbfTable t = DbfTable::Open(path, DbfOpenMode::ReadWrite);  // mends a cut write
     EXPECT_EQ(t.RecordCount(), c.count);

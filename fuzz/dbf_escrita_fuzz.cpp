@@ -1,0 +1,73 @@
+// Drives the write path over arbitrary tables, as the agent meets a
+// damaged SINFTERC: opening for writing (with its recovery of a cut
+// append), appending one record and editing the first, then checking the
+// index. Input as dbf_fuzz: two little-endian 32-bit lengths (table, memo),
+// the table bytes, the memo bytes, and the rest as the index. Only EDbfError
+// may leave; a crash, a hang or an out-of-bounds access is a bug.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/DbfTable.h"
+
+namespace {
+
+std::uint32_t Le32(const uint8_t* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+
+void Put(const std::filesystem::path& p, const uint8_t* data, std::size_t size) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace fisc::dbf;
+  static const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("fisc_dbf_escrita_fuzz_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  if (size < 8) return 0;
+  std::size_t dbfLen = Le32(data), fptLen = Le32(data + 4);
+  const std::size_t rest = size - 8;
+  if (dbfLen > rest) dbfLen = rest;
+  if (fptLen > rest - dbfLen) fptLen = rest - dbfLen;
+  const uint8_t* p = data + 8;
+  Put(dir / "F.DBF", p, dbfLen);
+  Put(dir / "F.FPT", p + dbfLen, fptLen);
+  Put(dir / "F.CDX", p + dbfLen + fptLen, rest - dbfLen - fptLen);
+  try {
+    DbfTable t = DbfTable::Open(dir / "F.DBF", DbfOpenMode::ReadWrite, std::chrono::milliseconds(0));
+    t.SetSyncWrites(false);
+    if (t.RecordCount() > 1000) return 0;  // keeps each input quick
+    try {
+      DbfRecord r = t.NewRecord();
+      for (std::size_t f = 0; f < r.FieldCount(); ++f) {
+        try {
+          r.SetValue(f, DbfValue(std::string("35200807934034000100550010000112391688126813")));
+        } catch (const EDbfError&) {
+        }
+      }
+      t.Append(r);
+    } catch (const EDbfError&) {
+    }
+    if (t.RecordCount() > 0) {
+      try {
+        DbfRecord r = t.Read(1);
+        r.SetDeleted(!r.Deleted());
+        t.Update(r);
+      } catch (const EDbfError&) {
+      }
+    }
+    (void)t.Verify();
+  } catch (const EDbfError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The long checks of unattended operation, on a release build (the test
+# command runs the same tests at small sizes):
+#   - one run over 999 company folders, each with its own certificate and
+#     documents at the loopback authority: run time against a loop of bare
+#     TLS requests with the same certificates (ratio), peak memory;
+#   - 200 consecutive runs with random faults at the authority: every
+#     document ends exactly once in the books, open descriptors and memory
+#     after run 200 as after run 1;
+#   - 200 runs killed (SIGKILL) at random points: every table passes
+#     "fiscnfe dbf verificar" after each kill, nothing is duplicated, the
+#     next run brings in what was missing;
+#   - the fault tests (authority faults, full disk, locked or damaged
+#     tables).
+# Sizes: FISC_CARGA_EMPRESAS (999), FISC_SOAK_RODADAS (200), FISC_MORTES
+# (200); FISC_SEMENTE seeds the random choices. Prints the figures at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${FISC_SOAK_BUILD_DIR:-build/release}
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target agent_core_Carga_e2e_test agent_core_Falhas_e2e_test fiscnfe
+
+export FISC_CARGA_EMPRESAS=${FISC_CARGA_EMPRESAS:-999}
+export FISC_SOAK_RODADAS=${FISC_SOAK_RODADAS:-200}
+export FISC_MORTES=${FISC_MORTES:-200}
+export FISC_FISCNFE=$PWD/$BUILD/src/tools/fiscnfe/fiscnfe
+export QT_QPA_PLATFORM=offscreen
+saida=$(mktemp)
+trap 'rm -f "$saida"' EXIT
+status=0
+for teste in agent_core_Carga_e2e_test agent_core_Falhas_e2e_test; do
+  /usr/bin/time -f "$teste: %es, pico %MKiB" "$BUILD/tests/$teste" 2>&1 | tee -a "$saida" || status=1
+done
+echo "== números"
+grep -E '^(CARGA|SOAK|MORTES):|_test: .*pico|FAILED|PASSED' "$saida" || true
+exit $status
