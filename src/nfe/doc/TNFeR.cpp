@@ -282,7 +282,7 @@ void TNFeR::LerTransporte() {
   TLeitor& L = Leitor;
   TTransp& T = NFe.Transp;
   if (L.rExtrai(1, "transp").empty()) return;
-  T.modFrete = Cod<TdfeModalidadeFrete>(L, "modFrete");
+  T.modFrete = Cod<TdfeModalidadeFrete>(L, "modFrete", T.modFreteDesconhecida);
   T.vagao = Str(L, "vagao");
   T.balsa = Str(L, "balsa");
 

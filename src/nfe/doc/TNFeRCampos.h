@@ -46,6 +46,17 @@ E CodDe(std::string_view conteudo) {
   if (conteudo.find('&') == std::string_view::npos) return DeCodigo<E>(conteudo);
   return DeCodigo<E>(DecodificarTextoXML(conteudo));
 }
+// The same, keeping in `desconhecido` the text of a present code the table
+// does not know (cleared otherwise), so that it can be shown as written.
+template <class E>
+E CodDe(std::string_view conteudo, std::string& desconhecido) {
+  const std::string texto =
+      conteudo.find('&') == std::string_view::npos ? std::string(conteudo) : DecodificarTextoXML(conteudo);
+  bool ok = false;
+  const E valor = DeCodigo<E>(texto, ok);
+  desconhecido = ok ? std::string() : texto;
+  return valor;
+}
 // A coded field whose text is first taken as a number and written back
 // (CSOSN "0101" is 101, tpViaTransp "01" is 1, indTot "1.00" is 1).
 template <class E>
@@ -71,6 +82,10 @@ inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag)
 template <class E>
 E Cod(const TLeitor& L, std::string_view tag) {
   return CodDe<E>(L.rConteudo(tag));
+}
+template <class E>
+E Cod(const TLeitor& L, std::string_view tag, std::string& desconhecido) {
+  return CodDe<E>(L.rConteudo(tag), desconhecido);
 }
 template <class E>
 E CodNumerico(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {

@@ -473,9 +473,13 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
 void TNFeR::LerICMS(TLeitor& L, TICMS& ICMS) {
   std::array<std::string_view, kICMS.size()> c;
   L.rConteudos(FCampos->ICMS, c);
-  ICMS.orig = CodDe<TdfeOrigemMercadoria>(c[kICMS("orig")]);
-  ICMS.CST = CodDe<TdfeCSTIcms>(c[kICMS("CST")]);
+  ICMS.orig = CodDe<TdfeOrigemMercadoria>(c[kICMS("orig")], ICMS.origDesconhecida);
+  ICMS.CST = CodDe<TdfeCSTIcms>(c[kICMS("CST")], ICMS.CSTDesconhecido);
   ICMS.CSOSN = CodNumericoDe<TdfeCSOSNIcms>(tcInt, c[kICMS("CSOSN")]);
+  // An absent CSOSN reads as csosnVazio; a present one the table does not
+  // know is kept as written.
+  ICMS.CSOSNDesconhecido.clear();
+  if (!c[kICMS("CSOSN")].empty() && ICMS.CSOSN == csosnVazio) ICMS.CSOSNDesconhecido = StrDe(c[kICMS("CSOSN")]);
   ICMS.modBC = CodDe<TdfeDeterminacaoBaseIcms>(c[kICMS("modBC")]);
   ICMS.pRedBC = CurDe(c[kICMS("pRedBC")]);
   ICMS.vBC = CurDe(c[kICMS("vBC")]);
