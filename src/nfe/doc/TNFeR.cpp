@@ -1,6 +1,7 @@
 #include "nfe/doc/TNFeR.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/TNFeRCampos.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/xml/FormaCanonicaXML.h"
 #include "nfe/xml/TCampoValor.h"
 
 namespace fisc {
@@ -16,6 +18,10 @@ namespace fisc {
 using namespace nfer;
 
 bool TNFeR::LerXml() {
+  // Tags written another way than the searches below expect (line breaks or
+  // blanks inside, a namespace prefix, comments, CDATA) are rewritten first.
+  if (std::optional<std::string> canonica = FormaCanonicaXML(Leitor.Arquivo()))
+    Leitor.SetArquivo(std::move(*canonica));
   // Hundreds of fields and groups are looked up, most of them absent: index
   // the tags once instead of scanning the text for each.
   Leitor.IndexarArquivo();

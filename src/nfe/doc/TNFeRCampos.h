@@ -111,7 +111,15 @@ consteval auto Lista(T... nomes) {
   return ListaDeCampos<sizeof...(T)>{{std::string_view(nomes)...}};
 }
 
-inline constexpr std::string_view kInicioItem = "<det nItem=";
+// An item opens with "<det " (its nItem, and any other attribute, follow)
+// or a bare "<det>" and closes at "</det>"; the document is in the
+// reader's form (FormaCanonicaXML), so no other spelling stands for them.
+inline constexpr std::string_view kInicioItem = "<det ";
+inline constexpr std::string_view kInicioItemSemAtributos = "<det>";
 inline constexpr std::string_view kFimItem = "</det>";
+// The totals group; "<total" alone also starts other names.
+inline constexpr std::string_view kInicioTotal = "<total>";
+inline constexpr std::string_view kInicioTotalComAtributos = "<total ";
+inline constexpr std::string_view kTotalVazio = "<total/>";
 
 }  // namespace fisc::nfer

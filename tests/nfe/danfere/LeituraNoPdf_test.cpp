@@ -32,6 +32,13 @@ std::string Troca(std::string texto, std::string_view de, std::string_view para)
   return texto;
 }
 
+// Every occurrence.
+std::string TrocaTodos(std::string texto, std::string_view de, std::string_view para) {
+  for (std::size_t p = texto.find(de); p != std::string::npos; p = texto.find(de, p + para.size()))
+    texto.replace(p, de.size(), para);
+  return texto;
+}
+
 class LeituraNoPdf : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,6 +101,21 @@ TEST_F(LeituraNoPdf, CodesOfLayout400AndUnknownCodesPrintAsWritten) {
   celula.erase(0, celula.find_first_not_of(' '));
   celula.erase(celula.find_last_not_of(' ') + 1);
   EXPECT_EQ(celula, "7") << abaixo;
+}
+
+// The invoice re-indented, with a namespace prefix and the item tags
+// written as XML allows: every product is on the paper.
+TEST_F(LeituraNoPdf, AReindentedPrefixedInvoicePrintsEveryProduct) {
+  std::string xml = teste::XmlNota({.Itens = 3});
+  xml = TrocaTodos(xml, "<det nItem=\"", "<nfe:det\n\t\tnItem = \"0");
+  xml = TrocaTodos(xml, "</det>", "</nfe:det\n>");
+  xml = TrocaTodos(xml, "<total>", "<!-- totais --><nfe:total>");
+  xml = TrocaTodos(xml, "</total>", "</nfe:total>");
+  xml = Troca(xml, "<nfeProc ", "<nfeProc xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\" ");
+  xml = Troca(xml, "<xProd>ITEM DE TESTE 2</xProd>", "<xProd><![CDATA[ITEM DE TESTE 2]]></xProd>");
+  const std::string texto = Danfe(xml, "reindentada");
+  for (const char* produto : {"ITEM DE TESTE 1", "ITEM DE TESTE 2", "ITEM DE TESTE 3"})
+    EXPECT_TRUE(Tem(texto, produto)) << produto << "\n" << texto;
 }
 
 }  // namespace
