@@ -17,6 +17,13 @@ namespace fisc {
 
 using namespace nfer;
 
+namespace nfer {
+void ValorInvalido(std::string_view tag, std::string_view conteudo) {
+  throw EConvertError("Tag <" + std::string(tag) + "> com valor numérico inválido: \"" +
+                      std::string(conteudo) + "\"");
+}
+}  // namespace nfer
+
 bool TNFeR::LerXml() {
   // Tags written another way than the searches below expect (line breaks or
   // blanks inside, a namespace prefix, comments, CDATA) are rewritten first.

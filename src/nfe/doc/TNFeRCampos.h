@@ -4,11 +4,13 @@
 // Internal to the reader.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
+#include "nfe/base/EFiscNFeException.h"
 #include "nfe/base/TrimBlanks.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/xml/DecodificarTextoXML.h"
@@ -30,14 +32,24 @@ inline std::string EspDe(std::string_view conteudo) { return std::string(conteud
 inline int IntDe(std::string_view conteudo) {
   return TLeitor::Converter(tcInt, {}, conteudo).AsInteger();
 }
+// An amount that is present but is no number an invoice can hold (a
+// decimal comma, "NaN", 1e308, twenty digits) is an error that names the
+// field and its text: printing it as zero would put a wrong total on paper.
+// An absent amount reads as zero.
+[[noreturn]] void ValorInvalido(std::string_view tag, std::string_view conteudo);
 // A decimal field (tcDe2 ... tcDe10) as a double.
-inline double FltDe(std::string_view conteudo) {
-  return conteudo.empty() ? 0.0 : TextoParaDecimal(conteudo).value_or(0);
+inline double FltDe(std::string_view conteudo, std::string_view tag) {
+  if (conteudo.empty()) return 0.0;
+  const std::optional<double> v = TextoParaValor(conteudo);
+  if (!v) ValorInvalido(tag, conteudo);
+  return *v;
 }
 // Money as AsCurrency() gives it: the decimal text rounded to four places
 // (read straight from its digits when they fit).
-inline Currency CurDe(std::string_view conteudo) {
-  return conteudo.empty() ? Currency() : TextoParaCurrency(conteudo);
+inline Currency CurDe(std::string_view conteudo, std::string_view tag) {
+  if (conteudo.empty()) return Currency();
+  if (!TextoParaValor(conteudo)) ValorInvalido(tag, conteudo);
+  return TextoParaCurrency(conteudo);
 }
 // A coded field: its text through the enumeration's code table. Unknown or
 // absent codes give the table's first value.
@@ -70,14 +82,19 @@ inline std::string Esp(const TLeitor& L, std::string_view tag) { return EspDe(L.
 inline int Int(const TLeitor& L, std::string_view tag) { return L.rCampo(tcInt, tag).AsInteger(); }
 inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   if (!Decimal(tipo)) return L.rCampo(tipo, tag).AsFloat();
-  return FltDe(L.rConteudo(tag));
+  return FltDe(L.rConteudo(tag), tag);
 }
 inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   if (!Decimal(tipo)) return Currency::FromDouble(L.rCampo(tipo, tag).AsFloat());
-  return CurDe(L.rConteudo(tag));
+  return CurDe(L.rConteudo(tag), tag);
 }
+// A malformed date names its field too.
 inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  return L.rCampo(tipo, tag).AsDateTime();
+  try {
+    return L.rCampo(tipo, tag).AsDateTime();
+  } catch (const EConvertError& e) {
+    throw EConvertError("Tag <" + std::string(tag) + ">: " + e.what());
+  }
 }
 template <class E>
 E Cod(const TLeitor& L, std::string_view tag) {

@@ -252,17 +252,17 @@ void TNFeR::LerProduto(TLeitor& L, TProd& Prod) {
   Prod.EXTIPI = StrDe(c[kProd("EXTIPI")]);
   Prod.CFOP = EspDe(c[kProd("CFOP")]);
   Prod.uCom = StrDe(c[kProd("uCom")]);
-  Prod.qCom = CurDe(c[kProd("qCom")]);
-  Prod.vUnCom = FltDe(c[kProd("vUnCom")]);
-  Prod.vProd = CurDe(c[kProd("vProd")]);
+  Prod.qCom = CurDe(c[kProd("qCom")], "qCom");
+  Prod.vUnCom = FltDe(c[kProd("vUnCom")], "vUnCom");
+  Prod.vProd = CurDe(c[kProd("vProd")], "vProd");
   Prod.cEANTrib = StrDe(c[kProd("cEANTrib")]);
   Prod.uTrib = StrDe(c[kProd("uTrib")]);
-  Prod.qTrib = CurDe(c[kProd("qTrib")]);
-  Prod.vUnTrib = FltDe(c[kProd("vUnTrib")]);
-  Prod.vFrete = CurDe(c[kProd("vFrete")]);
-  Prod.vSeg = CurDe(c[kProd("vSeg")]);
-  Prod.vDesc = CurDe(c[kProd("vDesc")]);
-  Prod.vOutro = CurDe(c[kProd("vOutro")]);
+  Prod.qTrib = CurDe(c[kProd("qTrib")], "qTrib");
+  Prod.vUnTrib = FltDe(c[kProd("vUnTrib")], "vUnTrib");
+  Prod.vFrete = CurDe(c[kProd("vFrete")], "vFrete");
+  Prod.vSeg = CurDe(c[kProd("vSeg")], "vSeg");
+  Prod.vDesc = CurDe(c[kProd("vDesc")], "vDesc");
+  Prod.vOutro = CurDe(c[kProd("vOutro")], "vOutro");
   Prod.IndTot = CodNumericoDe<TdfeIndicadorTotal>(tcDe2, c[kProd("indTot")]);
   Prod.xPed = StrDe(c[kProd("xPed")]);
   Prod.nItemPed = IntDe(c[kProd("nItemPed")]);
@@ -420,11 +420,11 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
       std::array<std::string_view, kPIS.size()> c;
       L.rConteudos(FCampos->PIS, c);
       Imp.PIS.CST = CodDe<TdfeCstPis>(c[kPIS("CST")]);
-      Imp.PIS.vBC = CurDe(c[kPIS("vBC")]);
-      Imp.PIS.pPIS = CurDe(c[kPIS("pPIS")]);
-      Imp.PIS.vPIS = CurDe(c[kPIS("vPIS")]);
-      Imp.PIS.qBCProd = CurDe(c[kPIS("qBCProd")]);
-      Imp.PIS.vAliqProd = CurDe(c[kPIS("vAliqProd")]);
+      Imp.PIS.vBC = CurDe(c[kPIS("vBC")], "vBC");
+      Imp.PIS.pPIS = CurDe(c[kPIS("pPIS")], "pPIS");
+      Imp.PIS.vPIS = CurDe(c[kPIS("vPIS")], "vPIS");
+      Imp.PIS.qBCProd = CurDe(c[kPIS("qBCProd")], "qBCProd");
+      Imp.PIS.vAliqProd = CurDe(c[kPIS("vAliqProd")], "vAliqProd");
     }
 
     if (!L.rExtrai(3, "PISST").empty()) {
@@ -439,11 +439,11 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
       std::array<std::string_view, kCOFINS.size()> c;
       L.rConteudos(FCampos->COFINS, c);
       Imp.COFINS.CST = CodDe<TdfeCstCofins>(c[kCOFINS("CST")]);
-      Imp.COFINS.vBC = CurDe(c[kCOFINS("vBC")]);
-      Imp.COFINS.pCOFINS = CurDe(c[kCOFINS("pCOFINS")]);
-      Imp.COFINS.qBCProd = CurDe(c[kCOFINS("qBCProd")]);
-      Imp.COFINS.vAliqProd = CurDe(c[kCOFINS("vAliqProd")]);
-      Imp.COFINS.vCOFINS = CurDe(c[kCOFINS("vCOFINS")]);
+      Imp.COFINS.vBC = CurDe(c[kCOFINS("vBC")], "vBC");
+      Imp.COFINS.pCOFINS = CurDe(c[kCOFINS("pCOFINS")], "pCOFINS");
+      Imp.COFINS.qBCProd = CurDe(c[kCOFINS("qBCProd")], "qBCProd");
+      Imp.COFINS.vAliqProd = CurDe(c[kCOFINS("vAliqProd")], "vAliqProd");
+      Imp.COFINS.vCOFINS = CurDe(c[kCOFINS("vCOFINS")], "vCOFINS");
     }
 
     if (!L.rExtrai(3, "COFINSST").empty()) {
@@ -495,29 +495,29 @@ void TNFeR::LerICMS(TLeitor& L, TICMS& ICMS) {
   ICMS.CSOSNDesconhecido.clear();
   if (!c[kICMS("CSOSN")].empty() && ICMS.CSOSN == csosnVazio) ICMS.CSOSNDesconhecido = StrDe(c[kICMS("CSOSN")]);
   ICMS.modBC = CodDe<TdfeDeterminacaoBaseIcms>(c[kICMS("modBC")]);
-  ICMS.pRedBC = CurDe(c[kICMS("pRedBC")]);
-  ICMS.vBC = CurDe(c[kICMS("vBC")]);
-  ICMS.pICMS = CurDe(c[kICMS("pICMS")]);
-  ICMS.vICMSOp = CurDe(c[kICMS("vICMSOp")]);
-  ICMS.pDif = CurDe(c[kICMS("pDif")]);
-  ICMS.vICMSDif = CurDe(c[kICMS("vICMSDif")]);
-  ICMS.vICMS = CurDe(c[kICMS("vICMS")]);
+  ICMS.pRedBC = CurDe(c[kICMS("pRedBC")], "pRedBC");
+  ICMS.vBC = CurDe(c[kICMS("vBC")], "vBC");
+  ICMS.pICMS = CurDe(c[kICMS("pICMS")], "pICMS");
+  ICMS.vICMSOp = CurDe(c[kICMS("vICMSOp")], "vICMSOp");
+  ICMS.pDif = CurDe(c[kICMS("pDif")], "pDif");
+  ICMS.vICMSDif = CurDe(c[kICMS("vICMSDif")], "vICMSDif");
+  ICMS.vICMS = CurDe(c[kICMS("vICMS")], "vICMS");
   ICMS.modBCST = CodDe<TdfeDeterminacaoBaseIcmsST>(c[kICMS("modBCST")]);
-  ICMS.pMVAST = CurDe(c[kICMS("pMVAST")]);
-  ICMS.pRedBCST = CurDe(c[kICMS("pRedBCST")]);
-  ICMS.vBCST = CurDe(c[kICMS("vBCST")]);
-  ICMS.pICMSST = CurDe(c[kICMS("pICMSST")]);
-  ICMS.vICMSST = CurDe(c[kICMS("vICMSST")]);
+  ICMS.pMVAST = CurDe(c[kICMS("pMVAST")], "pMVAST");
+  ICMS.pRedBCST = CurDe(c[kICMS("pRedBCST")], "pRedBCST");
+  ICMS.vBCST = CurDe(c[kICMS("vBCST")], "vBCST");
+  ICMS.pICMSST = CurDe(c[kICMS("pICMSST")], "pICMSST");
+  ICMS.vICMSST = CurDe(c[kICMS("vICMSST")], "vICMSST");
   ICMS.UFST = StrDe(c[kICMS("UFST")]);
-  ICMS.pBCOp = CurDe(c[kICMS("pBCOp")]);
-  ICMS.vBCSTRet = CurDe(c[kICMS("vBCSTRet")]);
-  ICMS.vICMSSTRet = CurDe(c[kICMS("vICMSSTRet")]);
-  ICMS.vICMSDeson = CurDe(c[kICMS("vICMSDeson")]);
+  ICMS.pBCOp = CurDe(c[kICMS("pBCOp")], "pBCOp");
+  ICMS.vBCSTRet = CurDe(c[kICMS("vBCSTRet")], "vBCSTRet");
+  ICMS.vICMSSTRet = CurDe(c[kICMS("vICMSSTRet")], "vICMSSTRet");
+  ICMS.vICMSDeson = CurDe(c[kICMS("vICMSDeson")], "vICMSDeson");
   ICMS.motDesICMS = CodDe<TdfeMotivoDesoneracaoICMS>(c[kICMS("motDesICMS")]);
-  ICMS.pCredSN = CurDe(c[kICMS("pCredSN")]);
-  ICMS.vCredICMSSN = CurDe(c[kICMS("vCredICMSSN")]);
-  ICMS.vBCSTDest = CurDe(c[kICMS("vBCSTDest")]);
-  ICMS.vICMSSTDest = CurDe(c[kICMS("vICMSSTDest")]);
+  ICMS.pCredSN = CurDe(c[kICMS("pCredSN")], "pCredSN");
+  ICMS.vCredICMSSN = CurDe(c[kICMS("vCredICMSSN")], "vCredICMSSN");
+  ICMS.vBCSTDest = CurDe(c[kICMS("vBCSTDest")], "vBCSTDest");
+  ICMS.vICMSSTDest = CurDe(c[kICMS("vICMSSTDest")], "vICMSSTDest");
 
   // The CST alone does not tell the groups apart: a 10 or 90 with a UF of
   // substitution is a shared operation (ICMSPart), a 41 with retained or

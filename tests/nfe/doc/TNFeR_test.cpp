@@ -437,6 +437,49 @@ TEST(TNFeR, MalformedRequiredNumbersStopTheReadingAndKeepWhatWasRead) {
   }
 }
 
+// An amount that is there but is no number is an error that names the field
+// and its text, never a zero on the DANFE; an absent one reads as zero.
+TEST(TNFeR, AmountsThatAreNoNumberAreErrorsNamingFieldAndText) {
+  struct Caso {
+    const char* texto;
+    const char* tag;  // nullptr: read, no error
+  } const casos[] = {
+      {"<total><ICMSTot><vNF>1,50</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vNF>NaN</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vNF>1e308</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vNF>12345678901234567890</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vProd>inf</vProd></ICMSTot></total>", "vProd"},
+      {"<total><ICMSTot><vNF></vNF></ICMSTot></total>", nullptr},
+      {"<total><ICMSTot><vNF> 12.50 </vNF></ICMSTot></total>", nullptr},
+      {"<total><ICMSTot><vNF>999999999999999.99</vNF></ICMSTot></total>", "vNF"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    TNFe nfe;
+    TNFeR r(nfe);
+    r.Leitor.SetArquivo(Nota("4.00", Item("1", "A", "<vUnCom>2.5</vUnCom>") + c.texto));
+    if (c.tag == nullptr) {
+      EXPECT_NO_THROW(r.LerXml());
+      continue;
+    }
+    try {
+      r.LerXml();
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find(std::string("<") + c.tag + ">"), std::string::npos) << msg;
+      const std::string texto(c.texto);
+      const std::size_t a = texto.find('>', texto.find(c.tag)) + 1;
+      EXPECT_NE(msg.find(texto.substr(a, texto.find('<', a) - a)), std::string::npos) << msg;
+    }
+  }
+  // The item's own amounts too.
+  TNFe nfe;
+  TNFeR r(nfe);
+  r.Leitor.SetArquivo(Nota("4.00", Item("1", "A", "<vUnCom>2,5</vUnCom>") + "<total/>"));
+  EXPECT_THROW(r.LerXml(), EConvertError);
+}
+
 TEST(TNFeR, PaymentsOfLayout4AreItsDetPagGroups) {
   const std::string pag4 =
       "<pag><detPag><tPag>01</tPag><vPag>5.00</vPag></detPag>"
