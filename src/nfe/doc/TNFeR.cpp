@@ -313,8 +313,12 @@ void TNFeR::LerTransporte() {
     T.retTransp.pICMSRet = Cur(L, tcDe2, "pICMSRet");
     T.retTransp.vICMSRet = Cur(L, tcDe2, "vICMSRet");
     T.retTransp.CFOP = Esp(L, "CFOP");
-    // Required by the layout: a group without a municipality is unusable.
-    T.retTransp.cMunFG = L.rCampo(tcStr, "cMunFG").AsInteger();
+    // Required by the layout, but a group without it must not cost the rest
+    // of the invoice: absent reads as 0 (none); a text that is no number is
+    // an error naming the field.
+    const std::string_view cMunFG = L.rConteudo("cMunFG");
+    if (!cMunFG.empty() && !TextoParaInteiro(cMunFG)) ValorInvalido("cMunFG", cMunFG);
+    T.retTransp.cMunFG = cMunFG.empty() ? 0 : *TextoParaInteiro(cMunFG);
   }
   if (!L.rExtrai(2, "veicTransp").empty()) {
     T.veicTransp.placa = Str(L, "placa");

@@ -118,5 +118,15 @@ TEST_F(LeituraNoPdf, AReindentedPrefixedInvoicePrintsEveryProduct) {
     EXPECT_TRUE(Tem(texto, produto)) << produto << "\n" << texto;
 }
 
+// A carrier group without its municipality costs neither items nor totals.
+TEST_F(LeituraNoPdf, ARetTranspWithoutMunicipalityStillPrintsItemsAndTotals) {
+  const std::string xml = Troca(teste::XmlNota({.Itens = 2}), "<modFrete>9</modFrete>",
+                                "<modFrete>9</modFrete><retTransp><vServ>5.00</vServ><CFOP>5352</CFOP></retTransp>");
+  const std::string texto = Danfe(xml, "rettransp");
+  EXPECT_TRUE(Tem(texto, "ITEM DE TESTE 1")) << texto;
+  EXPECT_TRUE(Tem(texto, "ITEM DE TESTE 2")) << texto;
+  EXPECT_TRUE(Tem(texto, "20,00")) << texto;
+}
+
 }  // namespace
 }  // namespace fisc::danfere

@@ -418,9 +418,9 @@ TEST(TNFeR, MalformedRequiredNumbersStopTheReadingAndKeepWhatWasRead) {
       {Nota("3.10", "<ide><nNF>9</nNF></ide><det nItem=\"x\"><prod/></det><total/>"),
        "item number that is no number"},
       {Nota("3.10",
-            "<ide><nNF>9</nNF></ide><transp><retTransp><vServ>1</vServ></retTransp>"
+            "<ide><nNF>9</nNF></ide><transp><retTransp><vServ>1</vServ><cMunFG>SP</cMunFG></retTransp>"
             "</transp>"),
-       "retTransp without cMunFG"},
+       "retTransp with a cMunFG that is no number (an absent one reads as none)"},
       {Nota("3.10",
             "<ide><nNF>9</nNF></ide><cana><forDia dia=\"a\"><qtde>1</qtde></forDia>"
             "</cana>"),
@@ -478,6 +478,30 @@ TEST(TNFeR, AmountsThatAreNoNumberAreErrorsNamingFieldAndText) {
   TNFeR r(nfe);
   r.Leitor.SetArquivo(Nota("4.00", Item("1", "A", "<vUnCom>2,5</vUnCom>") + "<total/>"));
   EXPECT_THROW(r.LerXml(), EConvertError);
+}
+
+// A fault in the transport group costs nothing after it: a retTransp
+// without its municipality reads as none, and the billing, payments,
+// additional data and protocol that follow are still read.
+TEST(TNFeR, ARetTranspWithoutMunicipalityReadsOn) {
+  TNFe nfe;
+  Ler(nfe, Nota("4.00", Item("1", "A", "<vProd>3.00</vProd>") +
+                            "<total><ICMSTot><vNF>3.00</vNF></ICMSTot></total><transp><modFrete>0</modFrete>"
+                            "<retTransp><vServ>10.00</vServ><CFOP>5352</CFOP></retTransp>"
+                            "<vol><qVol>2</qVol></vol></transp><cobr><dup><nDup>001</nDup><vDup>3.00</vDup>"
+                            "</dup></cobr><infAdic><infCpl>OBS</infCpl></infAdic>"));
+  ASSERT_EQ(nfe.Det.Count(), 1);
+  EXPECT_EQ(nfe.Total.ICMSTot.vNF, Currency::FromRaw(30000));
+  EXPECT_EQ(nfe.Transp.retTransp.cMunFG, 0);
+  EXPECT_EQ(nfe.Transp.retTransp.vServ, Currency::FromRaw(100000));
+  ASSERT_EQ(nfe.Transp.Vol.Count(), 1);
+  EXPECT_EQ(nfe.Transp.Vol[0].qVol, 2);
+  ASSERT_EQ(nfe.Cobr.Dup.Count(), 1);
+  EXPECT_EQ(nfe.InfAdic.infCpl, "OBS");
+
+  TNFe comCodigo;
+  Ler(comCodigo, Nota("4.00", "<total/><transp><retTransp><cMunFG> 3550308 </cMunFG></retTransp></transp>"));
+  EXPECT_EQ(comCodigo.Transp.retTransp.cMunFG, 3550308);
 }
 
 TEST(TNFeR, PaymentsOfLayout4AreItsDetPagGroups) {
