@@ -87,17 +87,37 @@ std::string NumeroEmpresa(std::string_view argumento) {
   return std::to_string(valor);
 }
 
+namespace {
+// An entry not found in a folder that cannot be read is not "not found":
+// the folder's error (permission denied, say) is what the user must fix.
+void ConfirmaPastaLegivel(const fs::path& pasta) {
+  std::error_code ec;
+  fs::directory_iterator it(pasta, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw EFiscNFeException("Não foi possível ler a pasta \"" + pasta.string() + "\": " +
+                            (ec == std::errc::permission_denied ? std::string("permissão negada") : ec.message()) +
+                            ".");
+}
+}  // namespace
+
 std::string LocalizarXML(const std::string& pastaAplicacao, std::string_view empresa, std::string_view chave) {
   if (chave.empty() || !ChaveSegura(chave)) return {};
-  fs::path firma = EntradaDoHost(pastaAplicacao.empty() ? fs::path(".") : fs::path(pastaAplicacao),
-                                 "firma" + std::string(empresa), TTipoEntrada::Pasta);
-  if (firma.empty()) return {};
+  const fs::path aplicacao = pastaAplicacao.empty() ? fs::path(".") : fs::path(pastaAplicacao);
+  fs::path firma = EntradaDoHost(aplicacao, "firma" + std::string(empresa), TTipoEntrada::Pasta);
+  if (firma.empty()) {
+    ConfirmaPastaLegivel(aplicacao);
+    return {};
+  }
   fs::path xmlent = EntradaDoHost(firma, "xmlent", TTipoEntrada::Pasta);
-  if (xmlent.empty()) return {};
+  if (xmlent.empty()) {
+    ConfirmaPastaLegivel(firma);
+    return {};
+  }
   for (const char* sufixo : {".xml", "-nfe.xml"}) {
     fs::path arquivo = EntradaDoHost(xmlent, std::string(chave) + sufixo, TTipoEntrada::Arquivo);
     if (!arquivo.empty()) return arquivo.string();
   }
+  ConfirmaPastaLegivel(xmlent);
   return {};
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -395,6 +398,65 @@ TEST_F(CalvixPrograma, WithoutADisplayMessagesGoToStandardErrorAndPdfStillWorks)
   r = Calvix("--pdf");
   EXPECT_EQ(r.Status, 2);
   EXPECT_NE(r.Output.find("uso: Calvix"), std::string::npos) << r.Output;
+}
+
+// A folder on the way to the invoice that cannot be read is reported with
+// its error, not as a missing invoice. Root reads every folder, so as root
+// Calvix runs as the unprivileged user for this.
+TEST_F(CalvixPrograma, AnUnreadableXmlentIsReportedAsSuch) {
+  std::string comoUsuario;
+  if (::geteuid() == 0) {
+    if (!HaveTool("setpriv")) GTEST_SKIP() << "running as root without setpriv";
+    comoUsuario = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  char modelo[] = "/tmp/calvix_permissao_XXXXXX";
+  ASSERT_NE(::mkdtemp(modelo), nullptr);
+  const fs::path raiz = modelo;
+  const fs::path xmlent = raiz / "firma3" / "xmlent";
+  Gravar(xmlent / (ChaveTeste(5) + "-nfe.xml"), XmlNota({.Numero = 5}));
+  fs::permissions(raiz, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(raiz / "firma3", fs::status(raiz).permissions());
+  fs::permissions(xmlent, fs::perms::none);
+  const auto r = RunCommand(comoUsuario + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 " +
+                            Quoted(calvix) + " --app-dir " + Quoted(raiz) + " --pdf /tmp/nunca.pdf 3 " +
+                            ChaveTeste(5));
+  fs::permissions(xmlent, fs::perms::owner_all);
+  fs::remove_all(raiz);
+  EXPECT_EQ(r.Status, 1) << r.Output;
+  EXPECT_NE(r.Output.find("permissão negada"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Output.find("não encontrado"), std::string::npos) << r.Output;
+}
+
+// The export's last step failing (the disk full, here a file size limit)
+// is an error with no PDF left behind, never exit 0 with a truncated file.
+TEST_F(CalvixPrograma, AnExportThatCannotBeWrittenFailsWithoutAPdf) {
+  Gravar(app / "firma3" / "xmlent" / (ChaveTeste(5) + "-nfe.xml"), XmlNota({.Numero = 5}));
+  const fs::path pdf = app / "saida.pdf";
+  // SIGXFSZ ignored: the write fails with EFBIG as on a full disk.
+  const auto r = RunCommand("bash -c " +
+                            Quoted("trap \"\" XFSZ; ulimit -f 8; exec env -u DISPLAY -u WAYLAND_DISPLAY -u "
+                                   "QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 " +
+                                   calvix.string() + " --app-dir " + app.string() + " --pdf " + pdf.string() +
+                                   " 3 " + ChaveTeste(5)));
+  EXPECT_NE(r.Status, 0) << r.Output;
+  EXPECT_NE(r.Output.find("Não foi possível gravar"), std::string::npos) << r.Output;
+  EXPECT_FALSE(fs::exists(pdf));
+  for (const auto& e : fs::directory_iterator(app))
+    EXPECT_EQ(e.path().filename().string().find(".parcial"), std::string::npos) << e.path();
+}
+
+// An amount that is no number stops the export with the field and its text.
+TEST_F(CalvixPrograma, AnAmountThatIsNoNumberIsAnErrorNamingIt) {
+  std::string nota = XmlNota({.Numero = 5});
+  nota.replace(nota.find("<vNF>20.00</vNF>"), 16, "<vNF>20,00</vNF>");
+  Gravar(app / "firma3" / "xmlent" / (ChaveTeste(5) + "-nfe.xml"), nota);
+  const auto r = Calvix("--app-dir " + Quoted(app) + " --pdf " + Quoted(app / "saida.pdf") + " 3 " +
+                        ChaveTeste(5));
+  EXPECT_EQ(r.Status, 1) << r.Output;
+  EXPECT_NE(r.Output.find("<vNF>"), std::string::npos) << r.Output;
+  EXPECT_NE(r.Output.find("20,00"), std::string::npos) << r.Output;
+  EXPECT_FALSE(fs::exists(app / "saida.pdf"));
 }
 
 TEST_F(CalvixPrograma, TheBundledSampleRendersAsTheRunScriptDoes) {

@@ -39,11 +39,13 @@ class TFiscNFeDANFEClass;
 class TNFe;
 class TDetCollectionItem;
 
-// Only an issuer of the Simples Nacional (regime code 1) writes its items'
-// ICMS with the CSOSN codes; every other regime, the Simples Nacional over
-// its revenue limit (2) too, writes CST codes. The items' column prints
+// Only an issuer of the Simples Nacional (regime code 1, and the MEI, 4)
+// writes its items' ICMS with the CSOSN codes; every other regime, the
+// Simples Nacional over its revenue limit (2) too, writes CST codes. The items' column prints
 // the codes of this rule and Emitente.DESCR_CST names the column after it.
-inline bool ItensComCSOSN(TdfeCRT crt) { return crt == crtSimplesNacional; }
+inline bool ItensComCSOSN(TdfeCRT crt) {
+  return crt == crtSimplesNacional || crt == crtSimplesNacionalMEI;
+}
 
 class TdmFiscNFeRE : public report::IReportDataSource {
  public:

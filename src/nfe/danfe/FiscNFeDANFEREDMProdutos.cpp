@@ -145,7 +145,7 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
   t.SetFloat("vBcISSQN", det.Imposto.ISSQN.vBC.ToDouble());
 
   const TICMS& icms = det.Imposto.ICMS;
-  t.SetString("ORIGEM", ParaCodigo(icms.orig));
+  t.SetString("ORIGEM", icms.origDesconhecida.empty() ? ParaCodigo(icms.orig) : icms.origDesconhecida);
   auto icmsDoModelo = [&] {
     t.SetFloat("VBC", icms.vBC.ToDouble());
     t.SetFloat("PICMS", icms.pICMS.ToDouble());
@@ -160,7 +160,12 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
     t.SetString("CST", cst);
     doModelo ? icmsDoModelo() : icmsZero();
   };
-  if (!ItensComCSOSN(n.Emit.CRT)) {
+  // A code the tables do not know prints as written, with the item's values.
+  if (!ItensComCSOSN(n.Emit.CRT) && !icms.CSTDesconhecido.empty()) {
+    coluna(icms.CSTDesconhecido.c_str(), true);
+  } else if (ItensComCSOSN(n.Emit.CRT) && !icms.CSOSNDesconhecido.empty()) {
+    coluna(icms.CSOSNDesconhecido.c_str(), true);
+  } else if (!ItensComCSOSN(n.Emit.CRT)) {
     switch (icms.CST) {
       case cst00: coluna("00", true); break;
       case cst10:
@@ -185,6 +190,11 @@ void TdmFiscNFeRE::CarregaProduto(const TDetCollectionItem& det) {
       case cstPart10: coluna("10", true); break;
       case cstPart90: coluna("90", true); break;
       case cstVazio: coluna(" ", false); break;
+      // Single-phase fuel taxation: no base or rate of its own.
+      case cst02: coluna("02", false); break;
+      case cst15: coluna("15", false); break;
+      case cst53: coluna("53", false); break;
+      case cst61: coluna("61", false); break;
       case cst45:
       case cst80:
       case cst81:

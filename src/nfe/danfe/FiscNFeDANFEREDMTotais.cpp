@@ -23,6 +23,8 @@ const char* ModalidadeFrete(TdfeModalidadeFrete m) {
     case mfContaDestinatario: return "1-DEST/REM";
     case mfContaTerceiros: return "2-TERCEIROS";
     case mfSemFrete: return "9-SEM FRETE";
+    case mfProprioRemetente: return "3-PROPRIO/REM";
+    case mfProprioDestinatario: return "4-PROPRIO/DEST";
   }
   return "";
 }
@@ -39,6 +41,18 @@ const char* FormaPagamento(TdfeFormaPagamento f) {
     case fpValePresente: return "Vale Presente";
     case fpValeCombustivel: return "Vale Combustível";
     case fpOutro: return "Outros";
+    case fpBoletoBancario: return "Boleto Bancário";
+    case fpDepositoBancario: return "Depósito Bancário";
+    case fpPagamentoInstantaneo: return "PIX Dinâmico";
+    case fpTransferenciaBancaria: return "Transferência Bancária";
+    case fpProgramaFidelidade: return "Programa de Fidelidade";
+    case fpPagamentoInstantaneoEstatico: return "PIX Estático";
+    case fpCreditoEmLoja: return "Crédito em Loja";
+    case fpPagamentoEletronicoNaoInformado: return "Pagamento Eletrônico Não Informado";
+    case fpPagamentoInstantaneoAutomatico: return "PIX Automático";
+    case fpTransferenciaMesmoBanco: return "TEF Book Transfer";
+    case fpSemPagamento: return "Sem Pagamento";
+    case fpPagamentoPosterior: return "Pagamento Posterior";
   }
   return "";
 }
@@ -50,6 +64,29 @@ const char* Bandeira(TdfeBandeiraCartao b) {
     case bcAmericanExpress: return "AmericanExpress";
     case bcSorocred: return "Sorocred";
     case bcOutros: return "Outros";
+    case bcDinersClub: return "Diners Club";
+    case bcElo: return "Elo";
+    case bcHipercard: return "Hipercard";
+    case bcAura: return "Aura";
+    case bcCabal: return "Cabal";
+    case bcAlelo: return "Alelo";
+    case bcBanesCard: return "Banes Card";
+    case bcCalCard: return "CalCard";
+    case bcCredz: return "Credz";
+    case bcDiscover: return "Discover";
+    case bcGoodCard: return "GoodCard";
+    case bcGreenCard: return "GreenCard";
+    case bcHiper: return "Hiper";
+    case bcJcB: return "JcB";
+    case bcMais: return "Mais";
+    case bcMaxVan: return "MaxVan";
+    case bcPolicard: return "Policard";
+    case bcRedeCompras: return "RedeCompras";
+    case bcSodexo: return "Sodexo";
+    case bcValeCard: return "ValeCard";
+    case bcVerocheque: return "Verocheque";
+    case bcVR: return "VR";
+    case bcTicket: return "Ticket";
   }
   return "";
 }
@@ -97,7 +134,8 @@ void TdmFiscNFeRE::CarregaTransportador() {
   TMemTable& t = T(iTransportador);
   t.Recriar();
   t.Append();
-  t.SetString("ModFrete", ModalidadeFrete(tr.modFrete));
+  t.SetString("ModFrete", tr.modFreteDesconhecida.empty() ? std::string(ModalidadeFrete(tr.modFrete))
+                                                          : tr.modFreteDesconhecida);
   std::string doc;
   if (!tp.CNPJCPF.empty())
     doc = tp.CNPJCPF.size() < 12 ? DFeUtil::FormatarCPF(tp.CNPJCPF) : DFeUtil::FormatarCNPJ(tp.CNPJCPF);

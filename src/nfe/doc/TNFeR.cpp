@@ -1,6 +1,7 @@
 #include "nfe/doc/TNFeR.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,13 +10,25 @@
 #include "nfe/base/EFiscNFeException.h"
 #include "nfe/doc/TNFeRCampos.h"
 #include "nfe/doc/dfeConversao.h"
+#include "nfe/xml/FormaCanonicaXML.h"
 #include "nfe/xml/TCampoValor.h"
 
 namespace fisc {
 
 using namespace nfer;
 
+namespace nfer {
+void ValorInvalido(std::string_view tag, std::string_view conteudo) {
+  throw EConvertError("Tag <" + std::string(tag) + "> com valor numérico inválido: \"" +
+                      std::string(conteudo) + "\"");
+}
+}  // namespace nfer
+
 bool TNFeR::LerXml() {
+  // Tags written another way than the searches below expect (line breaks or
+  // blanks inside, a namespace prefix, comments, CDATA) are rewritten first.
+  if (std::optional<std::string> canonica = FormaCanonicaXML(Leitor.Arquivo()))
+    Leitor.SetArquivo(std::move(*canonica));
   // Hundreds of fields and groups are looked up, most of them absent: index
   // the tags once instead of scanning the text for each.
   Leitor.IndexarArquivo();
@@ -282,7 +295,7 @@ void TNFeR::LerTransporte() {
   TLeitor& L = Leitor;
   TTransp& T = NFe.Transp;
   if (L.rExtrai(1, "transp").empty()) return;
-  T.modFrete = Cod<TdfeModalidadeFrete>(L, "modFrete");
+  T.modFrete = Cod<TdfeModalidadeFrete>(L, "modFrete", T.modFreteDesconhecida);
   T.vagao = Str(L, "vagao");
   T.balsa = Str(L, "balsa");
 
@@ -300,8 +313,12 @@ void TNFeR::LerTransporte() {
     T.retTransp.pICMSRet = Cur(L, tcDe2, "pICMSRet");
     T.retTransp.vICMSRet = Cur(L, tcDe2, "vICMSRet");
     T.retTransp.CFOP = Esp(L, "CFOP");
-    // Required by the layout: a group without a municipality is unusable.
-    T.retTransp.cMunFG = L.rCampo(tcStr, "cMunFG").AsInteger();
+    // Required by the layout, but a group without it must not cost the rest
+    // of the invoice: absent reads as 0 (none); a text that is no number is
+    // an error naming the field.
+    const std::string_view cMunFG = L.rConteudo("cMunFG");
+    if (!cMunFG.empty() && !TextoParaInteiro(cMunFG)) ValorInvalido("cMunFG", cMunFG);
+    T.retTransp.cMunFG = cMunFG.empty() ? 0 : *TextoParaInteiro(cMunFG);
   }
   if (!L.rExtrai(2, "veicTransp").empty()) {
     T.veicTransp.placa = Str(L, "placa");

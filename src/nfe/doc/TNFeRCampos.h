@@ -4,11 +4,13 @@
 // Internal to the reader.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "nfe/base/Currency.h"
 #include "nfe/base/DateTime.h"
+#include "nfe/base/EFiscNFeException.h"
 #include "nfe/base/TrimBlanks.h"
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/xml/DecodificarTextoXML.h"
@@ -30,14 +32,24 @@ inline std::string EspDe(std::string_view conteudo) { return std::string(conteud
 inline int IntDe(std::string_view conteudo) {
   return TLeitor::Converter(tcInt, {}, conteudo).AsInteger();
 }
+// An amount that is present but is no number an invoice can hold (a
+// decimal comma, "NaN", 1e308, twenty digits) is an error that names the
+// field and its text: printing it as zero would put a wrong total on paper.
+// An absent amount reads as zero.
+[[noreturn]] void ValorInvalido(std::string_view tag, std::string_view conteudo);
 // A decimal field (tcDe2 ... tcDe10) as a double.
-inline double FltDe(std::string_view conteudo) {
-  return conteudo.empty() ? 0.0 : TextoParaDecimal(conteudo).value_or(0);
+inline double FltDe(std::string_view conteudo, std::string_view tag) {
+  if (conteudo.empty()) return 0.0;
+  const std::optional<double> v = TextoParaValor(conteudo);
+  if (!v) ValorInvalido(tag, conteudo);
+  return *v;
 }
 // Money as AsCurrency() gives it: the decimal text rounded to four places
 // (read straight from its digits when they fit).
-inline Currency CurDe(std::string_view conteudo) {
-  return conteudo.empty() ? Currency() : TextoParaCurrency(conteudo);
+inline Currency CurDe(std::string_view conteudo, std::string_view tag) {
+  if (conteudo.empty()) return Currency();
+  if (!TextoParaValor(conteudo)) ValorInvalido(tag, conteudo);
+  return TextoParaCurrency(conteudo);
 }
 // A coded field: its text through the enumeration's code table. Unknown or
 // absent codes give the table's first value.
@@ -45,6 +57,17 @@ template <class E>
 E CodDe(std::string_view conteudo) {
   if (conteudo.find('&') == std::string_view::npos) return DeCodigo<E>(conteudo);
   return DeCodigo<E>(DecodificarTextoXML(conteudo));
+}
+// The same, keeping in `desconhecido` the text of a present code the table
+// does not know (cleared otherwise), so that it can be shown as written.
+template <class E>
+E CodDe(std::string_view conteudo, std::string& desconhecido) {
+  const std::string texto =
+      conteudo.find('&') == std::string_view::npos ? std::string(conteudo) : DecodificarTextoXML(conteudo);
+  bool ok = false;
+  const E valor = DeCodigo<E>(texto, ok);
+  desconhecido = ok ? std::string() : texto;
+  return valor;
 }
 // A coded field whose text is first taken as a number and written back
 // (CSOSN "0101" is 101, tpViaTransp "01" is 1, indTot "1.00" is 1).
@@ -59,18 +82,27 @@ inline std::string Esp(const TLeitor& L, std::string_view tag) { return EspDe(L.
 inline int Int(const TLeitor& L, std::string_view tag) { return L.rCampo(tcInt, tag).AsInteger(); }
 inline double Flt(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   if (!Decimal(tipo)) return L.rCampo(tipo, tag).AsFloat();
-  return FltDe(L.rConteudo(tag));
+  return FltDe(L.rConteudo(tag), tag);
 }
 inline Currency Cur(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
   if (!Decimal(tipo)) return Currency::FromDouble(L.rCampo(tipo, tag).AsFloat());
-  return CurDe(L.rConteudo(tag));
+  return CurDe(L.rConteudo(tag), tag);
 }
+// A malformed date names its field too.
 inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
-  return L.rCampo(tipo, tag).AsDateTime();
+  try {
+    return L.rCampo(tipo, tag).AsDateTime();
+  } catch (const EConvertError& e) {
+    throw EConvertError("Tag <" + std::string(tag) + ">: " + e.what());
+  }
 }
 template <class E>
 E Cod(const TLeitor& L, std::string_view tag) {
   return CodDe<E>(L.rConteudo(tag));
+}
+template <class E>
+E Cod(const TLeitor& L, std::string_view tag, std::string& desconhecido) {
+  return CodDe<E>(L.rConteudo(tag), desconhecido);
 }
 template <class E>
 E CodNumerico(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag) {
@@ -96,7 +128,15 @@ consteval auto Lista(T... nomes) {
   return ListaDeCampos<sizeof...(T)>{{std::string_view(nomes)...}};
 }
 
-inline constexpr std::string_view kInicioItem = "<det nItem=";
+// An item opens with "<det " (its nItem, and any other attribute, follow)
+// or a bare "<det>" and closes at "</det>"; the document is in the
+// reader's form (FormaCanonicaXML), so no other spelling stands for them.
+inline constexpr std::string_view kInicioItem = "<det ";
+inline constexpr std::string_view kInicioItemSemAtributos = "<det>";
 inline constexpr std::string_view kFimItem = "</det>";
+// The totals group; "<total" alone also starts other names.
+inline constexpr std::string_view kInicioTotal = "<total>";
+inline constexpr std::string_view kInicioTotalComAtributos = "<total ";
+inline constexpr std::string_view kTotalVazio = "<total/>";
 
 }  // namespace fisc::nfer

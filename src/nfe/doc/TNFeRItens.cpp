@@ -1,4 +1,5 @@
 // The items of an NF-e (det): products, their specific groups and taxes.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -58,6 +59,32 @@ std::optional<bool> JuntaOcorrencia(std::string_view area, std::size_t q, std::s
   return false;
 }
 
+// The first item mark of L's document at or after offset de, or npos.
+std::size_t InicioDeItem(const TLeitor& L, std::size_t de) {
+  return std::min(L.AcharNoArquivo(kInicioItem, de), L.AcharNoArquivo(kInicioItemSemAtributos, de));
+}
+
+// The end of the item that opens at texto[ini], given fecho, the offset of
+// the first "</det>" after it: an item written "<det .../>" ends with its
+// tag. npos when it has no end.
+std::size_t FimDoItem(std::string_view texto, std::size_t ini, std::size_t fecho) {
+  const std::size_t gt = texto.find('>', ini);
+  if (gt != std::string_view::npos && texto[gt - 1] == '/' && gt < fecho) return gt + 1;
+  return fecho == std::string_view::npos ? fecho : fecho + kFimItem.size();
+}
+
+// The value of the nItem attribute in the item's opening tag; nullopt when
+// the tag has none.
+std::optional<std::string_view> AtributoNItem(std::string_view item) {
+  const std::string_view abertura = item.substr(0, item.find('>'));
+  const std::size_t p = abertura.find(" nItem=");
+  if (p == std::string_view::npos) return std::nullopt;
+  std::string_view v = abertura.substr(p + 7);
+  if (v.empty()) return std::string_view();
+  const std::size_t fecha = v.find(v.front(), 1);
+  return fecha == std::string_view::npos ? v.substr(1) : v.substr(1, fecha - 1);
+}
+
 // The fields of the groups every item has, each group's read in one pass.
 constexpr auto kProd = Lista("cProd", "cEAN", "xProd", "NCM", "EXTIPI", "CFOP", "uCom", "qCom", "vUnCom",
                              "vProd", "cEANTrib", "uTrib", "qTrib", "vUnTrib", "vFrete", "vSeg", "vDesc",
@@ -93,8 +120,10 @@ void TNFeR::LerItens() {
   // The item readers share the document's tag index (built by LerXml),
   // which also finds the items' marks without reading the text in between.
   const std::string_view doc = Leitor.Arquivo();
-  const std::size_t pDet = Leitor.AcharNoArquivo(kInicioItem);
-  const std::size_t pTotal = Leitor.AcharNoArquivo("<total");
+  const std::size_t pDet = InicioDeItem(Leitor, 0);
+  const std::size_t pTotal =
+      std::min({Leitor.AcharNoArquivo(kInicioTotal), Leitor.AcharNoArquivo(kInicioTotalComAtributos),
+                Leitor.AcharNoArquivo(kTotalVazio)});
   if (pDet == std::string_view::npos || pTotal == std::string_view::npos || pTotal <= pDet) return;
   const std::string_view area = doc.substr(pDet, pTotal - pDet);
 
@@ -128,18 +157,17 @@ bool TNFeR::ItensNoDocumento(std::size_t pDet, std::size_t pTotal,
                              std::vector<std::pair<std::size_t, std::size_t>>& itens) const {
   const std::string_view area = Leitor.Arquivo().substr(pDet, pTotal - pDet);
   for (const std::size_t q : quebras) {
-    for (const std::string_view agulha : {kInicioItem, kFimItem}) {
+    for (const std::string_view agulha : {kInicioItem, kInicioItemSemAtributos, kFimItem}) {
       const std::optional<bool> junta = JuntaOcorrencia(area, q, agulha);
       if (!junta || *junta) return false;
     }
   }
   std::size_t k = 0;  // the first CR LF not before the current item
   for (std::size_t de = pDet;;) {
-    const std::size_t ini = Leitor.AcharNoArquivo(kInicioItem, de);
-    if (ini == std::string_view::npos || ini + kInicioItem.size() > pTotal) break;
-    const std::size_t fim = Leitor.AcharNoArquivo(kFimItem, ini);
-    if (fim == std::string_view::npos || fim + kFimItem.size() > pTotal) break;
-    de = fim + kFimItem.size();
+    const std::size_t ini = InicioDeItem(Leitor, de);
+    if (ini == std::string_view::npos || ini + kInicioItemSemAtributos.size() > pTotal) break;
+    de = FimDoItem(Leitor.Arquivo(), ini, Leitor.AcharNoArquivo(kFimItem, ini));
+    if (de == std::string_view::npos || de > pTotal) break;
     while (k < quebras.size() && pDet + quebras[k] < ini) ++k;
     if (k < quebras.size() && pDet + quebras[k] < de) return false;  // a CR LF inside the item
     itens.emplace_back(ini, de);
@@ -172,12 +200,12 @@ void TNFeR::LerItensSemQuebras(std::string_view area, const std::vector<std::siz
   std::size_t antes = 0;  // CR LFs dropped before the current item
   TLeitor LeitorItem;
   for (std::size_t de = 0;;) {
-    const std::size_t ini = AcharTexto(lista, kInicioItem, de);
+    const std::size_t ini =
+        std::min(AcharTexto(lista, kInicioItem, de), AcharTexto(lista, kInicioItemSemAtributos, de));
     if (ini == std::string_view::npos) break;
-    const std::size_t fim = AcharTexto(lista, kFimItem, ini);
-    if (fim == std::string_view::npos) break;
-    const std::string_view item = lista.substr(ini, fim + kFimItem.size() - ini);
-    de = fim + kFimItem.size();
+    de = FimDoItem(lista, ini, AcharTexto(lista, kFimItem, ini));
+    if (de == std::string_view::npos) break;
+    const std::string_view item = lista.substr(ini, de - ini);
 
     while (antes < cortes.size() && cortes[antes] <= ini) ++antes;
     if (antes == cortes.size() || cortes[antes] >= ini + item.size()) {
@@ -194,28 +222,14 @@ void TNFeR::LerItensSemQuebras(std::string_view area, const std::vector<std::siz
 void TNFeR::LerUmItem(TLeitor& LeitorItem, const TLeitor& Origem, std::string_view item) {
   LeitorItem.SetArquivo(Origem, item);
 
-  // The number between the quotes after nItem= names the group to cut.
-  std::string_view numero = item.substr(kInicioItem.size());
-  numero.remove_prefix(numero.empty() ? 0 : 1);
-  const std::size_t aspas = numero.find(FAspas);
-  numero = aspas == std::string_view::npos ? std::string_view() : numero.substr(0, aspas);
-  const std::optional<int32_t> lido = TextoParaInteiro(numero);
-  // Not a number: the conversion error names the text.
-  const int nItem = lido ? *lido : TCampoValor::Texto(std::string(numero)).AsInteger();
-
-  // det nItem="<nItem>", with the document's quotes.
-  char abertura[32] = "det nItem=";
-  char* fim = abertura + std::strlen(abertura);
-  *fim++ = FAspas;
-  fim = std::to_chars(fim, abertura + sizeof abertura - 1, nItem).ptr;
-  *fim++ = FAspas;
-  const std::string_view grupo(abertura, static_cast<std::size_t>(fim - abertura));
-  // The item itself opens with that mark, ended by '>', and closes at its
-  // first "</det>": cutting the group gives the whole item.
-  if (item.size() > grupo.size() + 1 && item.substr(1).starts_with(grupo) && item[grupo.size() + 1] == '>')
-    LeitorItem.SetNivelArquivo(1);
-  else
-    LeitorItem.rExtrai(1, grupo, "det");
+  // nItem is a number ("1", "01", " 1 " all name the first item); text that
+  // is none is an error that names it. The items are numbered by their
+  // place in the document anyway, so one without nItem is still read.
+  if (const std::optional<std::string_view> numero = AtributoNItem(item); numero && !TextoParaInteiro(*numero))
+    TCampoValor::Texto(std::string(*numero)).AsInteger();
+  // The piece runs from the item's opening tag to its first "</det>": it is
+  // the whole group.
+  LeitorItem.SetNivelArquivo(1);
 
   TDetCollectionItem& Det = NFe.Det.Add();
   Det.Prod.nItem = NFe.Det.Count();  // position in the document, not the attribute
@@ -238,17 +252,17 @@ void TNFeR::LerProduto(TLeitor& L, TProd& Prod) {
   Prod.EXTIPI = StrDe(c[kProd("EXTIPI")]);
   Prod.CFOP = EspDe(c[kProd("CFOP")]);
   Prod.uCom = StrDe(c[kProd("uCom")]);
-  Prod.qCom = CurDe(c[kProd("qCom")]);
-  Prod.vUnCom = FltDe(c[kProd("vUnCom")]);
-  Prod.vProd = CurDe(c[kProd("vProd")]);
+  Prod.qCom = CurDe(c[kProd("qCom")], "qCom");
+  Prod.vUnCom = FltDe(c[kProd("vUnCom")], "vUnCom");
+  Prod.vProd = CurDe(c[kProd("vProd")], "vProd");
   Prod.cEANTrib = StrDe(c[kProd("cEANTrib")]);
   Prod.uTrib = StrDe(c[kProd("uTrib")]);
-  Prod.qTrib = CurDe(c[kProd("qTrib")]);
-  Prod.vUnTrib = FltDe(c[kProd("vUnTrib")]);
-  Prod.vFrete = CurDe(c[kProd("vFrete")]);
-  Prod.vSeg = CurDe(c[kProd("vSeg")]);
-  Prod.vDesc = CurDe(c[kProd("vDesc")]);
-  Prod.vOutro = CurDe(c[kProd("vOutro")]);
+  Prod.qTrib = CurDe(c[kProd("qTrib")], "qTrib");
+  Prod.vUnTrib = FltDe(c[kProd("vUnTrib")], "vUnTrib");
+  Prod.vFrete = CurDe(c[kProd("vFrete")], "vFrete");
+  Prod.vSeg = CurDe(c[kProd("vSeg")], "vSeg");
+  Prod.vDesc = CurDe(c[kProd("vDesc")], "vDesc");
+  Prod.vOutro = CurDe(c[kProd("vOutro")], "vOutro");
   Prod.IndTot = CodNumericoDe<TdfeIndicadorTotal>(tcDe2, c[kProd("indTot")]);
   Prod.xPed = StrDe(c[kProd("xPed")]);
   Prod.nItemPed = IntDe(c[kProd("nItemPed")]);
@@ -406,11 +420,11 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
       std::array<std::string_view, kPIS.size()> c;
       L.rConteudos(FCampos->PIS, c);
       Imp.PIS.CST = CodDe<TdfeCstPis>(c[kPIS("CST")]);
-      Imp.PIS.vBC = CurDe(c[kPIS("vBC")]);
-      Imp.PIS.pPIS = CurDe(c[kPIS("pPIS")]);
-      Imp.PIS.vPIS = CurDe(c[kPIS("vPIS")]);
-      Imp.PIS.qBCProd = CurDe(c[kPIS("qBCProd")]);
-      Imp.PIS.vAliqProd = CurDe(c[kPIS("vAliqProd")]);
+      Imp.PIS.vBC = CurDe(c[kPIS("vBC")], "vBC");
+      Imp.PIS.pPIS = CurDe(c[kPIS("pPIS")], "pPIS");
+      Imp.PIS.vPIS = CurDe(c[kPIS("vPIS")], "vPIS");
+      Imp.PIS.qBCProd = CurDe(c[kPIS("qBCProd")], "qBCProd");
+      Imp.PIS.vAliqProd = CurDe(c[kPIS("vAliqProd")], "vAliqProd");
     }
 
     if (!L.rExtrai(3, "PISST").empty()) {
@@ -425,11 +439,11 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
       std::array<std::string_view, kCOFINS.size()> c;
       L.rConteudos(FCampos->COFINS, c);
       Imp.COFINS.CST = CodDe<TdfeCstCofins>(c[kCOFINS("CST")]);
-      Imp.COFINS.vBC = CurDe(c[kCOFINS("vBC")]);
-      Imp.COFINS.pCOFINS = CurDe(c[kCOFINS("pCOFINS")]);
-      Imp.COFINS.qBCProd = CurDe(c[kCOFINS("qBCProd")]);
-      Imp.COFINS.vAliqProd = CurDe(c[kCOFINS("vAliqProd")]);
-      Imp.COFINS.vCOFINS = CurDe(c[kCOFINS("vCOFINS")]);
+      Imp.COFINS.vBC = CurDe(c[kCOFINS("vBC")], "vBC");
+      Imp.COFINS.pCOFINS = CurDe(c[kCOFINS("pCOFINS")], "pCOFINS");
+      Imp.COFINS.qBCProd = CurDe(c[kCOFINS("qBCProd")], "qBCProd");
+      Imp.COFINS.vAliqProd = CurDe(c[kCOFINS("vAliqProd")], "vAliqProd");
+      Imp.COFINS.vCOFINS = CurDe(c[kCOFINS("vCOFINS")], "vCOFINS");
     }
 
     if (!L.rExtrai(3, "COFINSST").empty()) {
@@ -473,33 +487,37 @@ void TNFeR::LerImposto(TLeitor& L, TDetCollectionItem& Det) {
 void TNFeR::LerICMS(TLeitor& L, TICMS& ICMS) {
   std::array<std::string_view, kICMS.size()> c;
   L.rConteudos(FCampos->ICMS, c);
-  ICMS.orig = CodDe<TdfeOrigemMercadoria>(c[kICMS("orig")]);
-  ICMS.CST = CodDe<TdfeCSTIcms>(c[kICMS("CST")]);
+  ICMS.orig = CodDe<TdfeOrigemMercadoria>(c[kICMS("orig")], ICMS.origDesconhecida);
+  ICMS.CST = CodDe<TdfeCSTIcms>(c[kICMS("CST")], ICMS.CSTDesconhecido);
   ICMS.CSOSN = CodNumericoDe<TdfeCSOSNIcms>(tcInt, c[kICMS("CSOSN")]);
+  // An absent CSOSN reads as csosnVazio; a present one the table does not
+  // know is kept as written.
+  ICMS.CSOSNDesconhecido.clear();
+  if (!c[kICMS("CSOSN")].empty() && ICMS.CSOSN == csosnVazio) ICMS.CSOSNDesconhecido = StrDe(c[kICMS("CSOSN")]);
   ICMS.modBC = CodDe<TdfeDeterminacaoBaseIcms>(c[kICMS("modBC")]);
-  ICMS.pRedBC = CurDe(c[kICMS("pRedBC")]);
-  ICMS.vBC = CurDe(c[kICMS("vBC")]);
-  ICMS.pICMS = CurDe(c[kICMS("pICMS")]);
-  ICMS.vICMSOp = CurDe(c[kICMS("vICMSOp")]);
-  ICMS.pDif = CurDe(c[kICMS("pDif")]);
-  ICMS.vICMSDif = CurDe(c[kICMS("vICMSDif")]);
-  ICMS.vICMS = CurDe(c[kICMS("vICMS")]);
+  ICMS.pRedBC = CurDe(c[kICMS("pRedBC")], "pRedBC");
+  ICMS.vBC = CurDe(c[kICMS("vBC")], "vBC");
+  ICMS.pICMS = CurDe(c[kICMS("pICMS")], "pICMS");
+  ICMS.vICMSOp = CurDe(c[kICMS("vICMSOp")], "vICMSOp");
+  ICMS.pDif = CurDe(c[kICMS("pDif")], "pDif");
+  ICMS.vICMSDif = CurDe(c[kICMS("vICMSDif")], "vICMSDif");
+  ICMS.vICMS = CurDe(c[kICMS("vICMS")], "vICMS");
   ICMS.modBCST = CodDe<TdfeDeterminacaoBaseIcmsST>(c[kICMS("modBCST")]);
-  ICMS.pMVAST = CurDe(c[kICMS("pMVAST")]);
-  ICMS.pRedBCST = CurDe(c[kICMS("pRedBCST")]);
-  ICMS.vBCST = CurDe(c[kICMS("vBCST")]);
-  ICMS.pICMSST = CurDe(c[kICMS("pICMSST")]);
-  ICMS.vICMSST = CurDe(c[kICMS("vICMSST")]);
+  ICMS.pMVAST = CurDe(c[kICMS("pMVAST")], "pMVAST");
+  ICMS.pRedBCST = CurDe(c[kICMS("pRedBCST")], "pRedBCST");
+  ICMS.vBCST = CurDe(c[kICMS("vBCST")], "vBCST");
+  ICMS.pICMSST = CurDe(c[kICMS("pICMSST")], "pICMSST");
+  ICMS.vICMSST = CurDe(c[kICMS("vICMSST")], "vICMSST");
   ICMS.UFST = StrDe(c[kICMS("UFST")]);
-  ICMS.pBCOp = CurDe(c[kICMS("pBCOp")]);
-  ICMS.vBCSTRet = CurDe(c[kICMS("vBCSTRet")]);
-  ICMS.vICMSSTRet = CurDe(c[kICMS("vICMSSTRet")]);
-  ICMS.vICMSDeson = CurDe(c[kICMS("vICMSDeson")]);
+  ICMS.pBCOp = CurDe(c[kICMS("pBCOp")], "pBCOp");
+  ICMS.vBCSTRet = CurDe(c[kICMS("vBCSTRet")], "vBCSTRet");
+  ICMS.vICMSSTRet = CurDe(c[kICMS("vICMSSTRet")], "vICMSSTRet");
+  ICMS.vICMSDeson = CurDe(c[kICMS("vICMSDeson")], "vICMSDeson");
   ICMS.motDesICMS = CodDe<TdfeMotivoDesoneracaoICMS>(c[kICMS("motDesICMS")]);
-  ICMS.pCredSN = CurDe(c[kICMS("pCredSN")]);
-  ICMS.vCredICMSSN = CurDe(c[kICMS("vCredICMSSN")]);
-  ICMS.vBCSTDest = CurDe(c[kICMS("vBCSTDest")]);
-  ICMS.vICMSSTDest = CurDe(c[kICMS("vICMSSTDest")]);
+  ICMS.pCredSN = CurDe(c[kICMS("pCredSN")], "pCredSN");
+  ICMS.vCredICMSSN = CurDe(c[kICMS("vCredICMSSN")], "vCredICMSSN");
+  ICMS.vBCSTDest = CurDe(c[kICMS("vBCSTDest")], "vBCSTDest");
+  ICMS.vICMSSTDest = CurDe(c[kICMS("vICMSSTDest")], "vICMSSTDest");
 
   // The CST alone does not tell the groups apart: a 10 or 90 with a UF of
   // substitution is a shared operation (ICMSPart), a 41 with retained or

@@ -33,7 +33,8 @@ constexpr L<TdfeTipoEmissao> kTipoEmissao[] = {
 constexpr L<TdfeTipoAmbiente> kTipoAmbiente[] = {{taProducao, "1"}, {taHomologacao, "2"}};
 
 constexpr L<TdfeFinalidadeNFe> kFinalidadeNFe[] = {
-    {fnNormal, "1"}, {fnComplementar, "2"}, {fnAjuste, "3"}, {fnDevolucao, "4"}};
+    {fnNormal, "1"},      {fnComplementar, "2"}, {fnAjuste, "3"},
+    {fnDevolucao, "4"},   {fnNotaCredito, "5"},  {fnNotaDebito, "6"}};
 
 constexpr L<TdfeProcessoEmissao> kProcessoEmissao[] = {{peAplicativoContribuinte, "0"},
                                                        {peAvulsaFisco, "1"},
@@ -69,11 +70,13 @@ constexpr L<TdfeCSTIcms> kCSTIcmsPara[] = {
     {cst40, "40"},          {cst41, "41"},       {cst50, "50"},       {cst51, "51"},
     {cst60, "60"},          {cst70, "70"},       {cst80, "80"},       {cst81, "81"},
     {cst90, "90"},          {cstPart10, "10"},   {cstPart90, "90"},   {cstRep41, "41"},
-    {cstICMSOutraUF, "90"}, {cstICMSSN, "SN"}};
+    {cstICMSOutraUF, "90"}, {cstICMSSN, "SN"},   {cst02, "02"},
+    {cst15, "15"},          {cst53, "53"},       {cst61, "61"}};
 constexpr L<TdfeCSTIcms> kCSTIcmsDe[] = {
     {cst00, "00"}, {cst10, "10"}, {cst20, "20"}, {cst30, "30"},          {cst40, "40"},
     {cst41, "41"}, {cst50, "50"}, {cst51, "51"}, {cst60, "60"},          {cst70, "70"},
-    {cst80, "80"}, {cst81, "81"}, {cst90, "90"}, {cstICMSOutraUF, "91"}, {cstICMSSN, "92"}};
+    {cst80, "80"}, {cst81, "81"}, {cst90, "90"}, {cstICMSOutraUF, "91"}, {cstICMSSN, "92"},
+    {cst02, "02"}, {cst15, "15"}, {cst53, "53"}, {cst61, "61"}};
 
 // csosnVazio writes "0" but an absent CSOSN (empty text) is what reads as it.
 constexpr L<TdfeCSOSNIcms> kCSOSNIcmsPara[] = {
@@ -92,7 +95,8 @@ constexpr L<TdfeDeterminacaoBaseIcms> kDeterminacaoBaseIcms[] = {{dbiMargemValor
 
 constexpr L<TdfeDeterminacaoBaseIcmsST> kDeterminacaoBaseIcmsST[] = {
     {dbisPrecoTabelado, "0"}, {dbisListaNegativa, "1"},       {dbisListaPositiva, "2"},
-    {dbisListaNeutra, "3"},   {dbisMargemValorAgregado, "4"}, {dbisPauta, "5"}};
+    {dbisListaNeutra, "3"},   {dbisMargemValorAgregado, "4"}, {dbisPauta, "5"},
+    {dbisValorOperacao, "6"}};
 
 constexpr L<TdfeMotivoDesoneracaoICMS> kMotivoDesoneracaoICMS[] = {
     {mdiTaxi, "1"},
@@ -106,7 +110,9 @@ constexpr L<TdfeMotivoDesoneracaoICMS> kMotivoDesoneracaoICMS[] = {
     {mdiOutros, "9"},
     {mdiDeficienteCondutor, "10"},
     {mdiDeficienteNaoCondutor, "11"},
-    {mdiOrgaoFomento, "12"}};
+    {mdiOrgaoFomento, "12"},
+    {mdiOlimpiadasRio2016, "16"},
+    {mdiSolicitadoFisco, "90"}};
 
 constexpr L<TdfeCstIpi> kCstIpi[] = {
     {ipi00, "00"}, {ipi49, "49"}, {ipi50, "50"}, {ipi99, "99"}, {ipi01, "01"},
@@ -132,20 +138,24 @@ static_assert(kCstPis.back().valor == pis99 && kCstCofins.back().valor == cof99)
 constexpr L<TdfeModalidadeFrete> kModalidadeFrete[] = {{mfContaEmitente, "0"},
                                                        {mfContaDestinatario, "1"},
                                                        {mfContaTerceiros, "2"},
-                                                       {mfSemFrete, "9"}};
+                                                       {mfSemFrete, "9"},
+                                                       {mfProprioRemetente, "3"},
+                                                       {mfProprioDestinatario, "4"}};
 
 constexpr L<TdfeIndicadorProcesso> kIndicadorProcesso[] = {{ipSEFAZ, "0"},
                                                            {ipJusticaFederal, "1"},
                                                            {ipJusticaEstadual, "2"},
                                                            {ipSecexRFB, "3"},
-                                                           {ipOutros, "9"}};
+                                                           {ipOutros, "9"},
+                                                           {ipCONFAZ, "4"}};
 
 // An invoice without CRT is taken as the normal regime, and that is a valid
 // reading (found), not a fallback.
 constexpr L<TdfeCRT> kCRT[] = {{crtRegimeNormal, ""},
                                {crtSimplesNacional, "1"},
                                {crtSimplesExcessoReceita, "2"},
-                               {crtRegimeNormal, "3"}};
+                               {crtRegimeNormal, "3"},
+                               {crtSimplesNacionalMEI, "4"}};
 
 // Unknown indTot falls back to "does not add to the total".
 constexpr L<TdfeIndicadorTotal> kIndicadorTotal[] = {{itNaoSomaTotalNFe, "0"},
@@ -222,19 +232,47 @@ constexpr L<TdfeConsumidorFinal> kConsumidorFinal[] = {{cfNao, "0"}, {cfConsumid
 
 constexpr L<TdfePresencaComprador> kPresencaComprador[] = {
     {pcNao, "0"},           {pcPresencial, "1"},       {pcInternet, "2"},
-    {pcTeleatendimento, "3"}, {pcEntregaDomicilio, "4"}, {pcOutros, "9"}};
+    {pcTeleatendimento, "3"}, {pcEntregaDomicilio, "4"}, {pcOutros, "9"},
+    {pcPresencialForaEstabelecimento, "5"}};
 
 constexpr L<TdfeFormaPagamento> kFormaPagamento[] = {
     {fpDinheiro, "01"},        {fpCheque, "02"},         {fpCartaoCredito, "03"},
     {fpCartaoDebito, "04"},    {fpCreditoLoja, "05"},    {fpValeAlimentacao, "10"},
     {fpValeRefeicao, "11"},    {fpValePresente, "12"},   {fpValeCombustivel, "13"},
-    {fpOutro, "99"}};
+    {fpOutro, "99"},           {fpBoletoBancario, "15"}, {fpDepositoBancario, "16"},
+    {fpPagamentoInstantaneo, "17"}, {fpTransferenciaBancaria, "18"}, {fpProgramaFidelidade, "19"},
+    {fpPagamentoInstantaneoEstatico, "20"}, {fpCreditoEmLoja, "21"},
+    {fpPagamentoEletronicoNaoInformado, "22"}, {fpPagamentoInstantaneoAutomatico, "23"},
+    {fpTransferenciaMesmoBanco, "24"}, {fpSemPagamento, "90"}, {fpPagamentoPosterior, "91"}};
 
 constexpr L<TdfeBandeiraCartao> kBandeiraCartao[] = {{bcVisa, "01"},
                                                      {bcMasterCard, "02"},
                                                      {bcAmericanExpress, "03"},
                                                      {bcSorocred, "04"},
-                                                     {bcOutros, "99"}};
+                                                     {bcOutros, "99"},
+                                                     {bcDinersClub, "05"},
+                                                     {bcElo, "06"},
+                                                     {bcHipercard, "07"},
+                                                     {bcAura, "08"},
+                                                     {bcCabal, "09"},
+                                                     {bcAlelo, "10"},
+                                                     {bcBanesCard, "11"},
+                                                     {bcCalCard, "12"},
+                                                     {bcCredz, "13"},
+                                                     {bcDiscover, "14"},
+                                                     {bcGoodCard, "15"},
+                                                     {bcGreenCard, "16"},
+                                                     {bcHiper, "17"},
+                                                     {bcJcB, "18"},
+                                                     {bcMais, "19"},
+                                                     {bcMaxVan, "20"},
+                                                     {bcPolicard, "21"},
+                                                     {bcRedeCompras, "22"},
+                                                     {bcSodexo, "23"},
+                                                     {bcValeCard, "24"},
+                                                     {bcVerocheque, "25"},
+                                                     {bcVR, "26"},
+                                                     {bcTicket, "27"}};
 
 // No special regime (absent cRegTrib) is the first row, so unknown codes
 // also read as "none".
@@ -253,7 +291,8 @@ constexpr L<TdfeTipoViaTransp> kTipoViaTransp[] = {
     {tvMaritima, "1"},       {tvFluvial, "2"},         {tvLacustre, "3"},
     {tvAerea, "4"},          {tvPostal, "5"},          {tvFerroviaria, "6"},
     {tvRodoviaria, "7"},     {tvConduto, "8"},         {tvMeiosProprios, "9"},
-    {tvEntradaSaidaFicta, "10"}, {tvCourier, "11"},    {tvHandcarry, "12"}};
+    {tvEntradaSaidaFicta, "10"}, {tvCourier, "11"},    {tvHandcarry, "12"},
+    {tvPorReboque, "13"}};
 
 constexpr L<TdfeTipoIntermedio> kTipoIntermedio[] = {
     {tiContaPropria, "1"}, {tiContaOrdem, "2"}, {tiEncomenda, "3"}};

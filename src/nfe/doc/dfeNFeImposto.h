@@ -14,6 +14,11 @@ class TICMS {
   TdfeOrigemMercadoria orig = oeNacional;
   TdfeCSTIcms CST = cst00;
   TdfeCSOSNIcms CSOSN = csosnVazio;
+  // orig, CST and CSOSN as written when their code tables do not know them
+  // (empty otherwise): printed as they stand, never as another code.
+  std::string origDesconhecida;
+  std::string CSTDesconhecido;
+  std::string CSOSNDesconhecido;
   TdfeDeterminacaoBaseIcms modBC = dbiMargemValorAgregado;
   Currency pRedBC;
   Currency vBC;

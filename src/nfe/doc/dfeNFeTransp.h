@@ -65,6 +65,9 @@ using TVolCollection = TOwnedCollection<TVolCollectionItem>;
 class TTransp {
  public:
   TdfeModalidadeFrete modFrete = mfContaEmitente;
+  // modFrete as written when the code table does not know it (a code newer
+  // than the program): printed as it stands, never as another modality.
+  std::string modFreteDesconhecida;
   TTransporta Transporta;
   TretTransp retTransp;
   TveicTransp veicTransp;

@@ -116,7 +116,9 @@ enum TdfeTipoEmissao : int {
 enum TdfeTipoAmbiente : int { taProducao, taHomologacao };
 
 // finNFe
-enum TdfeFinalidadeNFe : int { fnNormal, fnComplementar, fnAjuste, fnDevolucao };
+enum TdfeFinalidadeNFe : int {
+  fnNormal, fnComplementar, fnAjuste, fnDevolucao, fnNotaCredito, fnNotaDebito
+};
 
 // procEmi
 enum TdfeProcessoEmissao : int {
@@ -170,6 +172,11 @@ enum TdfeCSTIcms : int {
   cstVazio,
   cstICMSOutraUF,
   cstICMSSN,
+  // Single-phase fuel taxation (layout 4.00).
+  cst02,
+  cst15,
+  cst53,
+  cst61,
 };
 
 // CSOSN
@@ -203,6 +210,7 @@ enum TdfeDeterminacaoBaseIcmsST : int {
   dbisListaNeutra,
   dbisMargemValorAgregado,
   dbisPauta,
+  dbisValorOperacao,
 };
 
 // motDesICMS
@@ -219,6 +227,8 @@ enum TdfeMotivoDesoneracaoICMS : int {
   mdiDeficienteCondutor,
   mdiDeficienteNaoCondutor,
   mdiOrgaoFomento,
+  mdiOlimpiadasRio2016,
+  mdiSolicitadoFisco,
 };
 
 // CST of IPI
@@ -265,6 +275,8 @@ enum TdfeModalidadeFrete : int {
   mfContaDestinatario,
   mfContaTerceiros,
   mfSemFrete,
+  mfProprioRemetente,
+  mfProprioDestinatario,
 };
 
 // indProc
@@ -274,10 +286,11 @@ enum TdfeIndicadorProcesso : int {
   ipJusticaEstadual,
   ipSecexRFB,
   ipOutros,
+  ipCONFAZ,
 };
 
 // CRT
-enum TdfeCRT : int { crtSimplesNacional, crtSimplesExcessoReceita, crtRegimeNormal };
+enum TdfeCRT : int { crtSimplesNacional, crtSimplesExcessoReceita, crtRegimeNormal, crtSimplesNacionalMEI };
 
 // indTot
 enum TdfeIndicadorTotal : int { itSomaTotalNFe, itNaoSomaTotalNFe };
@@ -372,6 +385,7 @@ enum TdfePresencaComprador : int {
   pcTeleatendimento,
   pcEntregaDomicilio,
   pcOutros,
+  pcPresencialForaEstabelecimento,
 };
 
 // tPag
@@ -386,10 +400,27 @@ enum TdfeFormaPagamento : int {
   fpValePresente,
   fpValeCombustivel,
   fpOutro,
+  fpBoletoBancario,
+  fpDepositoBancario,
+  fpPagamentoInstantaneo,
+  fpTransferenciaBancaria,
+  fpProgramaFidelidade,
+  fpPagamentoInstantaneoEstatico,
+  fpCreditoEmLoja,
+  fpPagamentoEletronicoNaoInformado,
+  fpPagamentoInstantaneoAutomatico,
+  fpTransferenciaMesmoBanco,
+  fpSemPagamento,
+  fpPagamentoPosterior,
 };
 
 // tBand
-enum TdfeBandeiraCartao : int { bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcOutros };
+enum TdfeBandeiraCartao : int {
+  bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcOutros,
+  bcDinersClub, bcElo, bcHipercard, bcAura, bcCabal, bcAlelo, bcBanesCard, bcCalCard, bcCredz,
+  bcDiscover, bcGoodCard, bcGreenCard, bcHiper, bcJcB, bcMais, bcMaxVan, bcPolicard,
+  bcRedeCompras, bcSodexo, bcValeCard, bcVerocheque, bcVR, bcTicket,
+};
 
 // cRegTrib
 enum TdfeRegTribISSQN : int {
@@ -419,6 +450,7 @@ enum TdfeTipoViaTransp : int {
   tvEntradaSaidaFicta,
   tvCourier,
   tvHandcarry,
+  tvPorReboque,
 };
 
 // tpIntermedio

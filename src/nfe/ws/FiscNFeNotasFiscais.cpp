@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <optional>
 #include <stdexcept>
 
 #include "nfe/base/BuscaTexto.h"
@@ -13,6 +14,7 @@
 #include "nfe/doc/dfeConversao.h"
 #include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFe.h"
+#include "nfe/xml/FormaCanonicaXML.h"
 
 namespace fisc {
 
@@ -199,9 +201,20 @@ NotaFiscal& TNotasFiscais::LerNota(const std::shared_ptr<const std::string>& tex
   return nota;
 }
 
+namespace {
+// The text the readers read: the file's own, or its copy with the tags in
+// the readers' form when the issuer wrote them another way.
+std::shared_ptr<const std::string> ParaLeitura(const std::shared_ptr<const std::string>& original) {
+  std::optional<std::string> canonica = FormaCanonicaXML(*original);
+  if (!canonica) return original;
+  return std::make_shared<const std::string>(std::move(*canonica));
+}
+}  // namespace
+
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
   auto original = std::make_shared<const std::string>(TextoUtf8(LerArquivo(CaminhoArquivo)));
-  std::string_view resto = *original;
+  const std::shared_ptr<const std::string> texto = ParaLeitura(original);
+  std::string_view resto = *texto;
   // A file without any nfeProc never gets one further on: remember that
   // instead of searching the rest of the text again for every invoice.
   bool temProc = true;
@@ -220,7 +233,7 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
     const std::string_view fragmento = resto.substr(0, fim);
     resto = TrimBlanks(resto.substr(fim));
 
-    NotaFiscal& nota = LerNota(original, fragmento);
+    NotaFiscal& nota = LerNota(texto, fragmento);
     nota.FXMLOriginal = original;
     nota.NomeArq = CaminhoArquivo;
     if (AGerarNFe) GerarNFe();
@@ -230,7 +243,8 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
 
 bool TNotasFiscais::CarregaTexto(std::string texto, bool AGerarNFe) {
   auto original = std::make_shared<const std::string>(TextoUtf8(std::move(texto)));
-  NotaFiscal& nota = LerNota(original, *original);
+  const std::shared_ptr<const std::string> lido = ParaLeitura(original);
+  NotaFiscal& nota = LerNota(lido, *lido);
   nota.FXMLOriginal = std::move(original);
   if (AGerarNFe) GerarNFe();
   return true;

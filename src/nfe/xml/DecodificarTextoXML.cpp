@@ -20,7 +20,7 @@ struct Entidade {
   char valor;
 };
 constexpr Entidade kEntidades[] = {
-    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''},
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&#39;", '\''},
 };
 
 // Decodes the reference at s[i] ('&') into out; returns the length of the

@@ -161,6 +161,12 @@ Currency TextoParaCurrency(std::string_view texto) {
   return Currency::FromDouble(ParaDouble(d).value_or(0));
 }
 
+std::optional<double> TextoParaValor(std::string_view texto) {
+  const std::optional<double> v = TextoParaDecimal(texto);
+  if (!v || !std::isfinite(*v) || std::fabs(*v) >= 1e15) return std::nullopt;
+  return v;
+}
+
 std::optional<int32_t> TextoParaInteiro(std::string_view texto) {
   std::string_view s = TrimBlanks(texto);
   bool negativo = false;

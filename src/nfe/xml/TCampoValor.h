@@ -30,6 +30,10 @@ std::optional<double> TextoParaDecimal(std::string_view texto);
 // when the text is no number), read straight from the digits when they
 // hold the amount exactly.
 Currency TextoParaCurrency(std::string_view texto);
+// An amount of an invoice: TextoParaDecimal, and nullopt too when the
+// number is not finite or has 15 or more integer digits (more than money
+// can hold and than any amount of the layout has).
+std::optional<double> TextoParaValor(std::string_view texto);
 // Integer: optional sign and decimal digits within the 32-bit range.
 std::optional<int32_t> TextoParaInteiro(std::string_view texto);
 

@@ -80,17 +80,38 @@ std::vector<fs::path> Arquivos() {
   return r;
 }
 
-TEST(TNFeRReferencia, EveryReferenceInvoiceReadsLikePugixmlSeesIt) {
-  if (!fs::is_directory(PastaReferencia())) GTEST_SKIP() << "no reference folder";
-  const std::vector<fs::path> arquivos = Arquivos();
-  ASSERT_FALSE(arquivos.empty());
+// The same document written another way XML allows.
+enum class Grafia { Original, Reindentada, ComPrefixo };
 
-  for (const fs::path& caminho : arquivos) {
-    SCOPED_TRACE(caminho.filename().string());
-    const std::string texto = LerArquivo(caminho);
+std::string Reescrita(const std::string& texto, Grafia g) {
+  if (g == Grafia::Original) return texto;
+  pugi::xml_document d;
+  d.load_string(texto.c_str());
+  if (g == Grafia::ComPrefixo) {
+    // Every element under a prefix bound to the layout's namespace.
+    d.document_element().append_attribute("xmlns:n") = "http://www.portalfiscal.inf.br/nfe";
+    std::vector<pugi::xml_node> pilha{d.document_element()};
+    while (!pilha.empty()) {
+      pugi::xml_node n = pilha.back();
+      pilha.pop_back();
+      n.set_name(("n:" + std::string(n.name())).c_str());
+      for (pugi::xml_node f : n.children())
+        if (f.type() == pugi::node_element) pilha.push_back(f);
+    }
+  }
+  std::ostringstream s;
+  // Re-indented: every tag on its own line, every attribute on its own
+  // line, tabs, as an editor's "format document" writes it.
+  d.save(s, "\t", pugi::format_indent | pugi::format_indent_attributes);
+  return s.str();
+}
+
+void ConfereComPugixml(const fs::path& caminho, Grafia grafia) {
+    const std::string original = LerArquivo(caminho);
+    const std::string texto = Reescrita(original, grafia);
 
     pugi::xml_document xml;
-    ASSERT_TRUE(xml.load_string(texto.c_str()));
+    ASSERT_TRUE(xml.load_string(original.c_str()));
     const pugi::xml_node inf = xml.select_node("//infNFe").node();
     ASSERT_TRUE(inf);
     const pugi::xml_node ide = inf.child("ide");
@@ -164,6 +185,32 @@ TEST(TNFeRReferencia, EveryReferenceInvoiceReadsLikePugixmlSeesIt) {
       EXPECT_EQ(nfe.procNFe.cStat, Inteiro(prot.child_value("cStat")));
       EXPECT_EQ(nfe.procNFe.nProt, prot.child_value("nProt"));
       EXPECT_EQ(nfe.procNFe.chNFe, prot.child_value("chNFe"));
+    }
+}
+
+TEST(TNFeRReferencia, EveryReferenceInvoiceReadsLikePugixmlSeesIt) {
+  if (!fs::is_directory(PastaReferencia())) GTEST_SKIP() << "no reference folder";
+  const std::vector<fs::path> arquivos = Arquivos();
+  ASSERT_FALSE(arquivos.empty());
+  for (const fs::path& caminho : arquivos) {
+    SCOPED_TRACE(caminho.filename().string());
+    ConfereComPugixml(caminho, Grafia::Original);
+  }
+}
+
+// A file re-indented or written with a namespace prefix still validates and
+// is the same invoice: every item, every total, the protocol.
+TEST(TNFeRReferencia, ReindentedAndPrefixedInvoicesReadTheSame) {
+  if (!fs::is_directory(PastaReferencia())) GTEST_SKIP() << "no reference folder";
+  for (const fs::path& caminho : Arquivos()) {
+    SCOPED_TRACE(caminho.filename().string());
+    {
+      SCOPED_TRACE("reindentada");
+      ConfereComPugixml(caminho, Grafia::Reindentada);
+    }
+    {
+      SCOPED_TRACE("com prefixo");
+      ConfereComPugixml(caminho, Grafia::ComPrefixo);
     }
   }
 }

@@ -215,12 +215,12 @@ TEST(TNFeR, ItemLoopEdgeCases) {
       {Nota("3.10", "<total/>" + Item("1", "A")), 0, "", "items after the totals are not items"},
       {Nota("3.10", Item("1", "A", "<xProd>P</xProd>") + "<det nItem=\"2\"><prod>" + "<total/>"), 1,
        "P", "an item cut short is not read"},
-      {Nota("3.10", "<det nItem=\"01\"><prod><cProd>A</cProd></prod></det><total/>"), 1, "",
-       "nItem with a leading zero: the item counts, its group is not found"},
+      {Nota("3.10", "<det nItem=\"01\"><prod><xProd>A</xProd></prod></det><total/>"), 1, "A",
+       "nItem with a leading zero names the same item"},
       {Nota("3.10", "<det nItem=\"1\" x=\"y\"><prod><xProd>Q</xProd></prod></det><total/>"), 1, "Q",
        "more attributes after nItem: the group is found by its mark"},
       {Nota("3.10", "<det nItem=\"1\"/><det nItem=\"2\"><prod><xProd>Q</xProd></prod></det><total/>"),
-       1, "", "a det closed at once: the item runs to the next </det>, its group is not found"},
+       2, "", "a det closed at once is an empty item; the next one keeps its fields"},
   };
   for (const Case& c : cases) {
     TNFe nfe;
@@ -233,6 +233,68 @@ TEST(TNFeR, ItemLoopEdgeCases) {
   TNFe semTotal;
   Ler(semTotal, cases[0].texto);
   EXPECT_EQ(semTotal.Emit.xNome, "E") << "the rest of the document is read";
+}
+
+// Spellings of the same items that XML allows, as re-indenting tools,
+// namespace-aware writers and hand edits produce them: every item is read
+// with its fields, and the totals still close the list.
+TEST(TNFeR, EveryWellFormedSpellingOfTheItemsKeepsThem) {
+  const std::string um = "<prod><cProd>A</cProd><xProd>UM</xProd><vProd>1.50</vProd></prod><imposto/>";
+  const std::string dois = "<prod><cProd>B</cProd><xProd>DOIS</xProd><vProd>2.50</vProd></prod><imposto/>";
+  const std::string total = "<total><ICMSTot><vNF>4.00</vNF></ICMSTot></total>";
+  auto par = [&](std::string_view a1, std::string_view a2, std::string_view fecho = "</det>") {
+    return std::string(a1) + um + std::string(fecho) + std::string(a2) + dois + std::string(fecho);
+  };
+  struct Caso {
+    std::string corpo;
+    const char* why;
+  } const casos[] = {
+      {par("<det\n nItem=\"1\">", "<det\n\tnItem=\"2\">") + total, "line break and tab before nItem"},
+      {par("<det  nItem=\"1\">", "<det  nItem=\"2\" >") + total, "two blanks before nItem, one before >"},
+      {par("<det nItem = \"1\">", "<det nItem=\n'2'>") + total, "blanks around =, single quotes"},
+      {par("<det x=\"y\" nItem=\"1\">", "<det x='y' nItem='2'>") + total, "another attribute first"},
+      {par("<nfe:det nItem=\"1\">", "<nfe:det nItem=\"2\">", "</nfe:det>") + total, "namespace prefix"},
+      {par("<det nItem=\"01\">", "<det nItem=\" 2 \">") + total, "nItem 01 and \" 2 \""},
+      {par("<det nItem=\"+1\">", "<det>") + total, "nItem +1, and an item without nItem"},
+      {"<totalizador>x</totalizador>" + par("<det nItem=\"1\">", "<det nItem=\"2\">") + total,
+       "a tag starting with <total before the items"},
+      {par("<det nItem=\"1\">", "<det nItem=\"2\">") + "<nfe:total><ICMSTot><vNF>4.00</vNF></ICMSTot></nfe:total>",
+       "prefixed totals"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.why);
+    TNFe nfe;
+    Ler(nfe, Nota("4.00", "<ide><nNF>5</nNF></ide>" + c.corpo));
+    ASSERT_EQ(nfe.Det.Count(), 2);
+    EXPECT_EQ(nfe.Det[0].Prod.xProd, "UM");
+    EXPECT_EQ(nfe.Det[1].Prod.xProd, "DOIS");
+    EXPECT_EQ(nfe.Det[1].Prod.vProd, Currency::FromRaw(25000));
+    EXPECT_EQ(nfe.Total.ICMSTot.vNF, Currency::FromRaw(40000));
+  }
+}
+
+// Comments, CDATA sections and references inside fields read as XML reads
+// them.
+TEST(TNFeR, FieldTextIsReadAsXmlReadsIt) {
+  struct Caso {
+    const char* xProd;
+    const char* esperado;
+  } const casos[] = {
+      {"<![CDATA[A & B <C>]]>", "A & B <C>"},
+      {"PARA<!-- comentário -->FUSO", "PARAFUSO"},
+      {"D&apos;AGUA", "D'AGUA"},
+      {"S&#195;O &#x00C9;", "SÃO É"},
+      {"<!-- antes --> MESA <![CDATA[2]]>", "MESA 2"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xProd);
+    TNFe nfe;
+    Ler(nfe, Nota("4.00", Item("1", "A", std::string("<xProd>") + c.xProd + "</xProd>") +
+                              "<total/><infAdic><infCpl>X<![CDATA[;Y]]></infCpl></infAdic>"));
+    ASSERT_EQ(nfe.Det.Count(), 1);
+    EXPECT_EQ(nfe.Det[0].Prod.xProd, c.esperado);
+    EXPECT_EQ(nfe.InfAdic.infCpl, "X;Y");
+  }
 }
 
 // The item stretch as the reader takes it: every CR LF dropped in one pass.
@@ -356,9 +418,9 @@ TEST(TNFeR, MalformedRequiredNumbersStopTheReadingAndKeepWhatWasRead) {
       {Nota("3.10", "<ide><nNF>9</nNF></ide><det nItem=\"x\"><prod/></det><total/>"),
        "item number that is no number"},
       {Nota("3.10",
-            "<ide><nNF>9</nNF></ide><transp><retTransp><vServ>1</vServ></retTransp>"
+            "<ide><nNF>9</nNF></ide><transp><retTransp><vServ>1</vServ><cMunFG>SP</cMunFG></retTransp>"
             "</transp>"),
-       "retTransp without cMunFG"},
+       "retTransp with a cMunFG that is no number (an absent one reads as none)"},
       {Nota("3.10",
             "<ide><nNF>9</nNF></ide><cana><forDia dia=\"a\"><qtde>1</qtde></forDia>"
             "</cana>"),
@@ -373,6 +435,73 @@ TEST(TNFeR, MalformedRequiredNumbersStopTheReadingAndKeepWhatWasRead) {
     EXPECT_THROW(r.LerXml(), EConvertError) << c.why;
     EXPECT_EQ(nfe.Ide.nNF, 9) << c.why;
   }
+}
+
+// An amount that is there but is no number is an error that names the field
+// and its text, never a zero on the DANFE; an absent one reads as zero.
+TEST(TNFeR, AmountsThatAreNoNumberAreErrorsNamingFieldAndText) {
+  struct Caso {
+    const char* texto;
+    const char* tag;  // nullptr: read, no error
+  } const casos[] = {
+      {"<total><ICMSTot><vNF>1,50</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vNF>NaN</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vNF>1e308</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vNF>12345678901234567890</vNF></ICMSTot></total>", "vNF"},
+      {"<total><ICMSTot><vProd>inf</vProd></ICMSTot></total>", "vProd"},
+      {"<total><ICMSTot><vNF></vNF></ICMSTot></total>", nullptr},
+      {"<total><ICMSTot><vNF> 12.50 </vNF></ICMSTot></total>", nullptr},
+      {"<total><ICMSTot><vNF>999999999999999.99</vNF></ICMSTot></total>", "vNF"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    TNFe nfe;
+    TNFeR r(nfe);
+    r.Leitor.SetArquivo(Nota("4.00", Item("1", "A", "<vUnCom>2.5</vUnCom>") + c.texto));
+    if (c.tag == nullptr) {
+      EXPECT_NO_THROW(r.LerXml());
+      continue;
+    }
+    try {
+      r.LerXml();
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find(std::string("<") + c.tag + ">"), std::string::npos) << msg;
+      const std::string texto(c.texto);
+      const std::size_t a = texto.find('>', texto.find(c.tag)) + 1;
+      EXPECT_NE(msg.find(texto.substr(a, texto.find('<', a) - a)), std::string::npos) << msg;
+    }
+  }
+  // The item's own amounts too.
+  TNFe nfe;
+  TNFeR r(nfe);
+  r.Leitor.SetArquivo(Nota("4.00", Item("1", "A", "<vUnCom>2,5</vUnCom>") + "<total/>"));
+  EXPECT_THROW(r.LerXml(), EConvertError);
+}
+
+// A fault in the transport group costs nothing after it: a retTransp
+// without its municipality reads as none, and the billing, payments,
+// additional data and protocol that follow are still read.
+TEST(TNFeR, ARetTranspWithoutMunicipalityReadsOn) {
+  TNFe nfe;
+  Ler(nfe, Nota("4.00", Item("1", "A", "<vProd>3.00</vProd>") +
+                            "<total><ICMSTot><vNF>3.00</vNF></ICMSTot></total><transp><modFrete>0</modFrete>"
+                            "<retTransp><vServ>10.00</vServ><CFOP>5352</CFOP></retTransp>"
+                            "<vol><qVol>2</qVol></vol></transp><cobr><dup><nDup>001</nDup><vDup>3.00</vDup>"
+                            "</dup></cobr><infAdic><infCpl>OBS</infCpl></infAdic>"));
+  ASSERT_EQ(nfe.Det.Count(), 1);
+  EXPECT_EQ(nfe.Total.ICMSTot.vNF, Currency::FromRaw(30000));
+  EXPECT_EQ(nfe.Transp.retTransp.cMunFG, 0);
+  EXPECT_EQ(nfe.Transp.retTransp.vServ, Currency::FromRaw(100000));
+  ASSERT_EQ(nfe.Transp.Vol.Count(), 1);
+  EXPECT_EQ(nfe.Transp.Vol[0].qVol, 2);
+  ASSERT_EQ(nfe.Cobr.Dup.Count(), 1);
+  EXPECT_EQ(nfe.InfAdic.infCpl, "OBS");
+
+  TNFe comCodigo;
+  Ler(comCodigo, Nota("4.00", "<total/><transp><retTransp><cMunFG> 3550308 </cMunFG></retTransp></transp>"));
+  EXPECT_EQ(comCodigo.Transp.retTransp.cMunFG, 3550308);
 }
 
 TEST(TNFeR, PaymentsOfLayout4AreItsDetPagGroups) {

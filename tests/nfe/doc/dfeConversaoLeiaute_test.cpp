@@ -152,6 +152,24 @@ const Campo kSo310[] = {
   {"ISSQN/indIncentivo", &LeEReescreve<TdfeindIncentivo>,         nullptr, nullptr},
 };
 
+// Layout 4.00 moved indPag into the payment group and left tPag and tBand
+// open patterns (their codes are checked below); the other fields are those
+// of 3.10 with the codes 4.00 added (freight 3/4, indPres 5, CRT 4, ...).
+const Campo kSo400[] = {
+  {"detPag/indPag",     &LeEReescreve<TdfeIndicadorPagamento>,    nullptr, nullptr},
+  {"ICMS/motDesICMS",   &LeEReescreve<TdfeMotivoDesoneracaoICMS>, nullptr, nullptr},
+  {"TIpi/CST",          &LeEReescreve<TdfeCstIpi>,                nullptr, nullptr},
+  {"ide/idDest",        &LeEReescreve<TdfeDestinoOperacao>,       nullptr, nullptr},
+  {"ide/indFinal",      &LeEReescreve<TdfeConsumidorFinal>,       nullptr, nullptr},
+  {"ide/indPres",       &LeEReescreve<TdfePresencaComprador>,     nullptr, nullptr},
+  {"ISSQNtot/cRegTrib", &LeEReescreve<TdfeRegTribISSQN>,          nullptr, nullptr},
+  {"dest/indIEDest",    &LeEReescreve<TdfeindIEDest>,             nullptr, nullptr},
+  {"DI/tpViaTransp",    &LeEReescreve<TdfeTipoViaTransp>,         nullptr, nullptr},
+  {"DI/tpIntermedio",   &LeEReescreve<TdfeTipoIntermedio>,        nullptr, nullptr},
+  {"ISSQN/indISS",      &LeEReescreve<TdfeindISS>,                nullptr, nullptr},
+  {"ISSQN/indIncentivo", &LeEReescreve<TdfeindIncentivo>,         nullptr, nullptr},
+};
+
 const Campo kEvento[] = {
   {"tpEvento",          &LeEReescreve<TdfeTpEvento>,              nullptr, nullptr},
 };
@@ -188,6 +206,29 @@ TEST(dfeConversaoLeiaute, Leiaute310) {
                                              "nfe_v3.10_PL_008i2/tiposBasico_v3.10.xsd"};
   ConfereCampos(arquivos, kComuns);
   ConfereCampos(arquivos, kSo310);
+}
+
+TEST(dfeConversaoLeiaute, Leiaute400) {
+  const std::vector<std::string> arquivos = {"nfe_v4.00/leiauteNFe_v4.00.xsd",
+                                             "nfe_v4.00/tiposBasico_v4.00.xsd"};
+  std::vector<Campo> comuns;
+  for (const Campo& c : kComuns)
+    if (std::string_view(c.caminho) != "ide/indPag") comuns.push_back(c);
+  ConfereCampos(arquivos, comuns);
+  ConfereCampos(arquivos, kSo400);
+}
+
+// tPag and tBand are two-digit patterns in the 4.00 schema; their codes are
+// those of the payment-means tables of the technical notes.
+TEST(dfeConversaoLeiaute, MeiosDePagamentoEBandeirasDe400) {
+  for (std::string_view c : {"01", "02", "03", "04", "05", "10", "11", "12", "13", "15", "16", "17",
+                             "18", "19", "20", "21", "22", "23", "24", "90", "91", "99"})
+    EXPECT_TRUE(LeEReescreve<TdfeFormaPagamento>(c)) << "tPag " << c;
+  for (int b = 1; b <= 27; ++b) {
+    const std::string c = (b < 10 ? "0" : "") + std::to_string(b);
+    EXPECT_TRUE(LeEReescreve<TdfeBandeiraCartao>(c)) << "tBand " << c;
+  }
+  EXPECT_TRUE(LeEReescreve<TdfeBandeiraCartao>("99"));
 }
 
 TEST(dfeConversaoLeiaute, EventosEResumos) {
