@@ -84,6 +84,27 @@ void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
   }
 }
 
+// Where the body of the DANFE has got to, so a page that starts in the
+// middle of a block repeats that block's title or captions, and nothing
+// else's. One per preparation: the receipt stub (first page) resets it.
+struct TQuadroAtual {
+  enum Quadro { Inicio, Duplicatas, Impostos, Produtos };
+  Quadro Atual = Inicio;
+};
+
+// The invoice block: "FATURA / DUPLICATAS" when the invoice has a number,
+// its values and the payment indication beside it; only the instalments
+// otherwise; nothing without either.
+void Header3(TReportContext& c, TQuadroAtual& q) {
+  const bool fatura = c.RecordCount("Fatura") > 0 && !Aparar(c.Text("Fatura.nFat")).empty();
+  const bool duplicatas = c.RecordCount("Duplicatas") > 0;
+  c.Band("Header3").Visible = fatura || duplicatas;
+  const char* titulo = fatura ? "FATURA / DUPLICATAS" : "DUPLICATAS";
+  c.Object("memTituloFatura").Text = titulo;
+  c.Object("memTituloFaturaCont").Text = std::string(titulo) + " (CONTINUAÇÃO)";
+  if (fatura || duplicatas) q.Atual = TQuadroAtual::Duplicatas;
+}
+
 // Rule 7: empty product rows down to the footers, then the line that closes
 // the grid.
 void Footer1(TReportContext& c) {
@@ -118,19 +139,31 @@ void Overlay1(TReportContext& c) {
 
 void LigarScriptDANFE(report::TReport& report) {
   auto logo = std::make_shared<TLogoCache>();
+  auto quadro = std::make_shared<TQuadroAtual>();
+  report.OnBeforePrint("ReportTitle1", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Inicio; });
   report::TReport* rpt = &report;  // the handlers live in the report itself
   report.OnBeforePrint("PageHeader1", [rpt, logo](TReportContext& c) { PageHeader1(*rpt, *logo, c); });
-  // Rule 3: the tax and transport block only on the first page.
-  report.OnBeforePrint("Header1", [](TReportContext& c) { c.Band("Header1").Visible = c.Page() == 1; });
+  // The invoice and its instalments, paginated like any body band: a page
+  // that starts among the instalments repeats the block's title.
+  report.OnBeforePrint("Header3", [quadro](TReportContext& c) { Header3(c, *quadro); });
+  report.OnBeforePrint("MasterData5", [](TReportContext& c) {
+    c.Band("MasterData5").Visible = !Aparar(c.Text("Fatura.nFat")).empty();
+  });
+  report.OnBeforePrint("Footer3", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Impostos; });
+  report.OnBeforePrint("ColumnHeader2", [quadro](TReportContext& c) {
+    c.Band("ColumnHeader2").Visible = c.Page() > 1 && quadro->Atual == TQuadroAtual::Duplicatas;
+  });
+  // Rule 3: the tax and transport block once, right after the instalments
+  // (on the first page unless they fill it).
+  report.OnBeforePrint("Header1", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Impostos; });
   // Rule 4: never the tax block again once the product captions printed.
   report.OnBeforePrint("Header2", [](TReportContext& c) {
     if (c.Band("Header2").Visible) c.Band("Header1").Visible = false;
   });
-  // Rule 5: the repeated product captions from the second page on.
-  report.OnBeforePrint("ColumnHeader1", [](TReportContext& c) { c.Band("ColumnHeader1").Visible = c.Page() > 1; });
-  // Rule 6: the duplicates on the first page, when there are any.
-  report.OnBeforePrint("Child3", [](TReportContext& c) {
-    c.Band("Child3").Visible = c.Page() == 1 && c.RecordCount("Duplicatas") > 0;
+  report.OnBeforePrint("MasterData1", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Produtos; });
+  // Rule 5: the repeated product captions on the pages the grid goes on to.
+  report.OnBeforePrint("ColumnHeader1", [quadro](TReportContext& c) {
+    c.Band("ColumnHeader1").Visible = c.Page() > 1 && quadro->Atual == TQuadroAtual::Produtos;
   });
   report.OnBeforePrint("Footer1", Footer1);
   // Rule 8: ISSQN and additional data at the bottom of the first page.

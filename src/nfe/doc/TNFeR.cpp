@@ -353,6 +353,7 @@ void TNFeR::LerPagamentos() {
   const bool detalhado = NFe.infNFe.Versao() >= 4;
   auto lerPagamento = [&](int nivelCartao) {
     TpagCollectionItem& p = NFe.pag.Add();
+    p.indPag = Str(L, "indPag");
     p.tPag = Cod<TdfeFormaPagamento>(L, "tPag");
     p.vPag = Cur(L, tcDe2, "vPag");
     if (!L.rExtrai(nivelCartao, "card").empty()) {

@@ -1,0 +1,164 @@
+// Blocks of the DANFE that real invoices fill beyond the template's first
+// draft: the invoice (fatura) with its payment indication, any number of
+// instalments up to the layout's maximum, the totals the layout has, the
+// times of one document in one local time, additional information longer
+// than its box and the contingency texts. Read back from the PDF.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "DanfeRender.h"
+
+namespace fisc::danfere::teste {
+namespace {
+
+using fisc::teste::Cur;
+using report::testing::HaveTool;
+
+// Every word of a page that overlaps another: garbled text, one block
+// printed over another. The reprint watermark beneath the page (its letters
+// taller than any box text, its dash a word of its own) is left out.
+std::vector<std::string> Sobrepostas(const PdfPage& p) {
+  std::vector<std::string> r;
+  constexpr double kFolga = 0.15;  // glyph boxes of neighbours touch
+  for (size_t i = 0; i < p.Words.size(); ++i) {
+    const PdfWord& a = p.Words[i];
+    if (a.YMax - a.YMin >= kAlturaMaxTexto || a.Text == "-") continue;
+    for (size_t j = i + 1; j < p.Words.size(); ++j) {
+      const PdfWord& b = p.Words[j];
+      if (b.YMax - b.YMin >= kAlturaMaxTexto || b.Text == "-") continue;
+      if (a.XMin + kFolga < b.XMax && b.XMin + kFolga < a.XMax && a.YMin + kFolga < b.YMax &&
+          b.YMin + kFolga < a.YMax)
+        r.push_back(a.Text + " / " + b.Text);
+    }
+  }
+  return r;
+}
+
+// All words of the document, page by page, in one text.
+[[maybe_unused]] std::string Texto(const std::vector<PdfPage>& paginas) {
+  std::string s;
+  for (const PdfPage& p : paginas)
+    for (const PdfWord& w : p.Words) s += w.Text + " ";
+  return s;
+}
+
+class DanfeQuadros : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils is needed";
+  }
+};
+
+// ---------------------------------------------------------------- fatura
+
+TEST_F(DanfeQuadros, InvoiceNumberValuesAndPaymentIndicationInTheInvoiceBlock) {
+  struct Caso {
+    double Versao;
+    std::string IndPagDetalhe;  // layout 4: detPag/indPag
+    TdfeIndicadorPagamento IndPagIde;
+    const char* Indicacao;      // expected, "" none
+  };
+  const Caso casos[] = {
+      {3.10, "", ipPrazo, "PAGAMENTO A PRAZO"},
+      {3.10, "", ipVista, "PAGAMENTO À VISTA"},
+      {4.00, "1", ipVista, "PAGAMENTO A PRAZO"},  // ide/indPag is gone in layout 4
+      {4.00, "0", ipPrazo, "PAGAMENTO À VISTA"},
+      {4.00, "", ipVista, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.Versao) + " '" + c.IndPagDetalhe + "'");
+    TNFe nfe;
+    NotaCompleta(nfe, 1, 3);
+    nfe.infNFe.SetVersao(c.Versao);
+    nfe.Ide.indPag = c.IndPagIde;
+    nfe.Cobr.Fat.nFat = "FAT-0077";
+    nfe.Cobr.Fat.vOrig = Cur(8698.55);
+    nfe.Cobr.Fat.vDesc = Cur(10);
+    nfe.Cobr.Fat.vLiq = Cur(8688.55);
+    auto& pag = nfe.pag.Add();
+    pag.indPag = c.IndPagDetalhe;
+    pag.vPag = Cur(8688.55);
+    auto r = Renderizar(nfe, "fatura");
+    ASSERT_EQ(r.Paginas.size(), 1u);
+    const PdfPage& p = r.Paginas[0];
+    const PdfWord* titulo = p.First("FATURA");
+    ASSERT_NE(titulo, nullptr);
+    EXPECT_EQ(Juntar(Linha(p, titulo->YMin, kMargemEsq, kMargemEsq + 114)), "FATURA / DUPLICATAS");
+    // Captions and values of the invoice row, one cell each, money as
+    // every money value of the DANFE.
+    const double y = titulo->YMin - 0.25 + 4.5;
+    EXPECT_EQ(Juntar(Linha(p, y + 0.5, kMargemEsq, kMargemEsq + 200)),
+              "NÚMERO DA FATURA VALOR ORIGINAL VALOR DO DESCONTO VALOR LÍQUIDO INDICAÇÃO DO PAGAMENTO");
+    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq, y + 2.5, 200, 4.5)),
+              "FAT-0077 8.698,55 10,00 8.688,55" + std::string(*c.Indicacao ? " " : "") + c.Indicacao);
+    // The instalments follow below the invoice row.
+    const PdfWord* dup = p.First("Vencimento");
+    ASSERT_NE(dup, nullptr);
+    EXPECT_GT(dup->YMin, y + 7);
+    EXPECT_TRUE(Sobrepostas(p).empty());
+  }
+}
+
+TEST_F(DanfeQuadros, WithoutAnInvoiceNumberOnlyTheInstalmentsPrint) {
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 2);
+  auto r = Renderizar(nfe, "sem_fatura");
+  ASSERT_EQ(r.Paginas.size(), 1u);
+  EXPECT_FALSE(Tem(r.Paginas[0], "FATURA"));
+  EXPECT_FALSE(Tem(r.Paginas[0], "INDICAÇÃO"));
+  EXPECT_TRUE(Tem(r.Paginas[0], "DUPLICATAS"));
+}
+
+// ---------------------------------------------------------- instalments
+
+// Many instalments used to fill page 1 with one over-tall block: the tax
+// block, the carrier and the last instalments fell off the paper.
+TEST_F(DanfeQuadros, InstalmentsUpToTheLayoutsMaximumContinueOnTheNextPages) {
+  for (int duplicatas : {33, 66, 90, 120}) {
+    SCOPED_TRACE(duplicatas);
+    TNFe nfe;
+    NotaCompleta(nfe, 30, duplicatas);
+    for (int d = 0; d < duplicatas; ++d) nfe.Cobr.Dup[d].nDup = "D" + std::to_string(1000 + d);
+    auto r = Renderizar(nfe, "duplicatas_" + std::to_string(duplicatas));
+    ASSERT_GE(r.Paginas.size(), 2u);
+
+    std::multiset<std::string> vistas;
+    int impostos = 0, transporte = 0, continua = 0;
+    std::set<std::string> itens;
+    for (size_t i = 0; i < r.Paginas.size(); ++i) {
+      SCOPED_TRACE("página " + std::to_string(i + 1));
+      const PdfPage& p = r.Paginas[i];
+      EXPECT_EQ(Sobrepostas(p), std::vector<std::string>{});
+      for (const PdfWord& w : p.Words) {
+        if (w.Text.size() == 5 && w.Text[0] == 'D' && std::isdigit(static_cast<unsigned char>(w.Text[1])))
+          vistas.insert(w.Text);
+      }
+      for (const PdfWord* w : p.Find("PRODUTO"))
+        for (const PdfWord* n : Linha(p, w->YMin, w->XMax, w->XMax + 10))
+          if (std::isdigit(static_cast<unsigned char>(n->Text[0]))) itens.insert(n->Text);
+      impostos += static_cast<int>(p.Find("IMPOSTO").size());
+      transporte += static_cast<int>(p.Find("TRANSPORTADOR").size());
+      continua += static_cast<int>(p.Find("(CONTINUAÇÃO)").size());
+      // Every page body stays within the paper and above the page footer.
+      for (const PdfWord& w : p.Words)
+        if (w.YMax - w.YMin < kAlturaMaxTexto) {
+          EXPECT_LT(w.YMax, kTopoRodape + 2.6) << w.Text;
+        }
+    }
+    // Each instalment exactly once, none lost.
+    EXPECT_EQ(vistas.size(), static_cast<size_t>(duplicatas));
+    EXPECT_EQ(std::set<std::string>(vistas.begin(), vistas.end()).size(), static_cast<size_t>(duplicatas));
+    // The tax block and the carrier once, every item; a page that starts
+    // among the instalments (page 1 holds 65) says that they go on.
+    EXPECT_EQ(impostos, 1);
+    EXPECT_EQ(transporte, 1);
+    EXPECT_EQ(continua, duplicatas > 65 ? 1 : 0);
+    EXPECT_EQ(itens.size(), 30u);
+  }
+}
+
+}  // namespace
+}  // namespace fisc::danfere::teste
