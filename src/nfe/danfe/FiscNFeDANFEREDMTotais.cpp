@@ -92,6 +92,13 @@ void TdmFiscNFeRE::CarregaCalculoImposto() {
   t.SetFloat("VOutro", D(tot.vOutro));
   t.SetFloat("VNF", D(tot.vNF));
   t.SetFloat("VTotTrib", D(tot.vTotTrib));
+  t.SetFloat("VFCP", D(tot.vFCP));
+  t.SetFloat("VFCPST", D(tot.vFCPST));
+  t.SetFloat("VFCPSTRet", D(tot.vFCPSTRet));
+  t.SetFloat("VFCPUFDest", D(tot.vFCPUFDest));
+  t.SetFloat("VICMSUFDest", D(tot.vICMSUFDest));
+  t.SetFloat("VICMSUFRemet", D(tot.vICMSUFRemet));
+  t.SetFloat("VIPIDevol", D(tot.vIPIDevol));
 
   double perc = 0;
   const TdfePercentualTributos base = FOwner.TributosPercentual();

@@ -165,6 +165,14 @@ void LigarScriptDANFE(report::TReport& report) {
   report.OnBeforePrint("ColumnHeader1", [quadro](TReportContext& c) {
     c.Band("ColumnHeader1").Visible = c.Page() > 1 && quadro->Atual == TQuadroAtual::Produtos;
   });
+  // The totals row of import tax, interstate ICMS, FCP and approximate
+  // taxes, where the invoice has any of them.
+  report.OnBeforePrint("Child5", [](TReportContext& c) {
+    bool algum = false;
+    for (const char* campo : {"VII", "VICMSUFRemet", "VFCPUFDest", "VICMSUFDest", "VFCP", "VFCPST", "VTotTrib"})
+      algum = algum || c.Value(std::string("CalculoImposto.") + campo).Number != 0;
+    c.Band("Child5").Visible = algum;
+  });
   report.OnBeforePrint("Footer1", Footer1);
   // Rule 8: ISSQN and additional data at the bottom of the first page.
   report.OnBeforePrint("ColumnFooter1", [](TReportContext& c) {

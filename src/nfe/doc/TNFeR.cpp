@@ -248,6 +248,13 @@ void TNFeR::LerTotal() {
     t.vOutro = Cur(L, tcDe2, "vOutro");
     t.vNF = Cur(L, tcDe2, "vNF");
     t.vTotTrib = Cur(L, tcDe2, "vTotTrib");
+    t.vFCP = Cur(L, tcDe2, "vFCP");
+    t.vFCPST = Cur(L, tcDe2, "vFCPST");
+    t.vFCPSTRet = Cur(L, tcDe2, "vFCPSTRet");
+    t.vFCPUFDest = Cur(L, tcDe2, "vFCPUFDest");
+    t.vICMSUFDest = Cur(L, tcDe2, "vICMSUFDest");
+    t.vICMSUFRemet = Cur(L, tcDe2, "vICMSUFRemet");
+    t.vIPIDevol = Cur(L, tcDe2, "vIPIDevol");
   }
   if (!L.rExtrai(2, "ISSQNtot").empty()) {
     TISSQNtot& t = Total.ISSQNtot;

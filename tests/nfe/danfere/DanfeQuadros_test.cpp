@@ -10,6 +10,8 @@
 #include <string>
 
 #include "DanfeRender.h"
+#include "nfe/ws/FiscNFe.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 
 namespace fisc::danfere::teste {
 namespace {
@@ -158,6 +160,57 @@ TEST_F(DanfeQuadros, InstalmentsUpToTheLayoutsMaximumContinueOnTheNextPages) {
     EXPECT_EQ(continua, duplicatas > 65 ? 1 : 0);
     EXPECT_EQ(itens.size(), 30u);
   }
+}
+
+// ---------------------------------------------------------------- totals
+
+constexpr double kTopoImposto = kMargemSup + kAlturaCanhoto + kAlturaCabecalho + kAlturaDestinatario;
+
+TEST_F(DanfeQuadros, ImportInterstateFcpAndApproximateTaxTotalsWhereTheInvoiceHasThem) {
+  TNFe nfe;
+  NotaCompleta(nfe, 1, 0);
+  auto sem = Renderizar(nfe, "totais_sem");
+  ASSERT_EQ(sem.Paginas.size(), 1u);
+  // Without any of them the block keeps its height: the carrier follows
+  // the two rows of totals.
+  EXPECT_FALSE(Tem(sem.Paginas[0], "APROX."));
+  EXPECT_EQ(Juntar(Linha(sem.Paginas[0], kTopoImposto + 18.5 + 0.25, kMargemEsq, kMargemEsq + 114)),
+            "TRANSPORTADOR / VOLUMES TRANSPORTADOS");
+
+  TICMSTot& t = nfe.Total.ICMSTot;
+  t.vII = Cur(1.5);
+  t.vICMSUFRemet = Cur(2);
+  t.vFCPUFDest = Cur(3);
+  t.vICMSUFDest = Cur(4);
+  t.vFCP = Cur(5);
+  t.vFCPST = Cur(6);
+  t.vTotTrib = Cur(1234.56);
+  auto com = Renderizar(nfe, "totais_com");
+  ASSERT_EQ(com.Paginas.size(), 1u);
+  const PdfPage& p = com.Paginas[0];
+  const double y = kTopoImposto + 18.5;
+  EXPECT_EQ(Juntar(Linha(p, y + 0.5, kMargemEsq, kMargemEsq + 200)),
+            "V. IMP. IMPORTAÇÃO V. ICMS UF REMET. V. FCP UF DEST. V. ICMS UF DEST. V. TOTAL FCP V. TOTAL FCP ST "
+            "V. APROX. TRIBUTOS");
+  EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq, y + 2.5, 200, 4.5)), "1,50 2,00 3,00 4,00 5,00 6,00 1.234,56");
+  EXPECT_EQ(Juntar(Linha(p, y + 7 + 0.25, kMargemEsq, kMargemEsq + 114)), "TRANSPORTADOR / VOLUMES TRANSPORTADOS");
+  EXPECT_EQ(Sobrepostas(p), std::vector<std::string>{});
+}
+
+TEST_F(DanfeQuadros, ReferenceInvoiceWithApproximateTaxesPrintsThem) {
+  const std::filesystem::path arquivo =
+      std::filesystem::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "mod55-nfe_v3.10.xml";
+  if (!std::filesystem::exists(arquivo)) GTEST_SKIP() << "reference invoices absent";
+  TFiscNFe componente;
+  componente.NotasFiscais().LoadFromFile(arquivo.string());
+  ASSERT_EQ(componente.NotasFiscais().Count(), 1);
+  auto r = Renderizar(componente.NotasFiscais()[0].NFe(), "totais_real");
+  ASSERT_FALSE(r.Paginas.empty());
+  const PdfWord* legenda = r.Paginas[0].First("APROX.");
+  ASSERT_NE(legenda, nullptr);
+  auto valor = NaCaixa(r.Paginas[0], legenda->XMin - 1, legenda->YMin + 1.5, 29, 4.5);
+  ASSERT_FALSE(valor.empty());
+  EXPECT_EQ(valor.back()->Text, "206,97");
 }
 
 }  // namespace
