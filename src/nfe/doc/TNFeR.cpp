@@ -85,7 +85,9 @@ void TNFeR::LerIde() {
     Ide.nNF = Int(L, "nNF");
     if (v3) {
       Ide.dEmi = Dat(L, tcDatHor, "dhEmi");
+      Ide.dEmiFuso = Fuso(L, "dhEmi");
       Ide.dSaiEnt = Dat(L, tcDatHor, "dhSaiEnt");
+      Ide.dSaiEntFuso = Fuso(L, "dhSaiEnt");
     } else {
       Ide.dEmi = Dat(L, tcDat, "dEmi");
       Ide.dSaiEnt = Dat(L, tcDat, "dSaiEnt");
@@ -106,6 +108,7 @@ void TNFeR::LerIde() {
     Ide.procEmi = Cod<TdfeProcessoEmissao>(L, "procEmi");
     Ide.verProc = Str(L, "verProc");
     Ide.dhCont = Dat(L, tcDatHor, "dhCont");
+    Ide.dhContFuso = Fuso(L, "dhCont");
     Ide.xJust = Str(L, "xJust");
   }
 
@@ -456,6 +459,7 @@ void TNFeR::LerAssinaturaProtocolo() {
     p.verAplic = Str(L, "verAplic");
     p.chNFe = Str(L, "chNFe");
     p.dhRecbto = Dat(L, tcDatHor, "dhRecbto");
+    p.dhRecbtoFuso = Fuso(L, "dhRecbto");
     p.nProt = Str(L, "nProt");
     p.digVal = Str(L, "digVal");
     p.cStat = Int(L, "cStat");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DanfeRender.h"
+#include "support/NotasDeTeste.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 
@@ -211,6 +212,53 @@ TEST_F(DanfeQuadros, ReferenceInvoiceWithApproximateTaxesPrintsThem) {
   auto valor = NaCaixa(r.Paginas[0], legenda->XMin - 1, legenda->YMin + 1.5, 29, 4.5);
   ASSERT_FALSE(valor.empty());
   EXPECT_EQ(valor.back()->Text, "206,97");
+}
+
+// ---------------------------------------------------------------- times
+
+// Times written in other offsets than the issuer's (a departure in UTC,
+// an authorisation in local time) print in the issuer state's local time.
+TEST_F(DanfeQuadros, EveryTimeOfOneDanfeInTheIssuersLocalTime) {
+  struct Caso {
+    const char* UF;
+    const char* Saida;      // dhSaiEnt as written
+    const char* Recebido;   // dhRecbto as written
+    const char* DataSaida;  // expected
+    const char* HoraSaida;
+    const char* Protocolo;
+  };
+  const Caso casos[] = {
+      {"SP", "2024-05-15T14:30:00-00:00", "2024-05-15T10:01:02-03:00", "15/05/2024", "11:30:00",
+       "135240000000042 15/05/2024 10:01:02"},
+      {"SP", "2024-05-16T01:00:00Z", "2024-05-15T13:01:02+00:00", "15/05/2024", "22:00:00",
+       "135240000000042 15/05/2024 10:01:02"},
+      {"AM", "2024-05-15T14:30:00-00:00", "2024-05-15T10:01:02-03:00", "15/05/2024", "10:30:00",
+       "135240000000042 15/05/2024 09:01:02"},
+      {"SP", "2024-05-15T14:30:00", "2024-05-15T10:01:02", "15/05/2024", "14:30:00",  // no offsets: as written
+       "135240000000042 15/05/2024 10:01:02"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.UF) + " " + c.Saida + " " + c.Recebido);
+    std::string xml = fisc::teste::XmlNota({});
+    auto trocar = [&xml](const std::string& de, const std::string& para) {
+      const size_t p = xml.find(de);
+      ASSERT_NE(p, std::string::npos) << de;
+      xml.replace(p, de.size(), para);
+    };
+    trocar("</dhEmi>", std::string("</dhEmi><dhSaiEnt>") + c.Saida + "</dhSaiEnt>");
+    trocar("<dhRecbto>2024-05-15T10:01:02-03:00", std::string("<dhRecbto>") + c.Recebido);
+    trocar("<UF>SP</UF><CEP>11010000", std::string("<UF>") + c.UF + "</UF><CEP>11010000");
+    TFiscNFe componente;
+    ASSERT_TRUE(componente.NotasFiscais().LoadFromString(xml));
+    auto r = Renderizar(componente.NotasFiscais()[0].NFe(), "horas");
+    ASSERT_EQ(r.Paginas.size(), 1u);
+    const PdfPage& p = r.Paginas[0];
+    const double topoDest = kMargemSup + kAlturaCanhoto + kAlturaCabecalho;
+    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 14.0, 33, 4.5)), c.DataSaida);
+    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 21.0, 33, 4.5)), c.HoraSaida);
+    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 118, kMargemSup + kAlturaCanhoto + 34.2, 82, 4.8)), c.Protocolo);
+    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 7.0, 33, 4.5)), "15/05/2024");
+  }
 }
 
 }  // namespace
