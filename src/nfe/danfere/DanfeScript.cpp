@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/report/ReportPicture.h"
 
@@ -88,9 +90,48 @@ void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
 // middle of a block repeats that block's title or captions, and nothing
 // else's. One per preparation: the receipt stub (first page) resets it.
 struct TQuadroAtual {
-  enum Quadro { Inicio, Duplicatas, Impostos, Produtos };
+  enum Quadro { Inicio, Duplicatas, Impostos, Produtos, Adicionais };
   Quadro Atual = Inicio;
+  // Additional information that did not fit its box on page 1, as the
+  // lines it breaks into there; printed after the product grid.
+  std::string ObsResto;
 };
+
+// Text printed as it stands: a "[" of the invoice's text would otherwise
+// start an expression.
+std::string Literal(std::string_view s) {
+  std::string r;
+  for (char ch : s) {
+    r += ch;
+    if (ch == '[') r += '[';
+  }
+  return r;
+}
+
+std::string Linhas(const std::vector<std::string>& linhas, size_t de, size_t ate) {
+  std::string r;
+  for (size_t i = de; i < ate; ++i) r += (i > de ? "\n" : "") + linhas[i];
+  return r;
+}
+
+// Rule 8: ISSQN and additional data at the bottom of the first page. The
+// additional information takes the lines its box holds; the rest goes on
+// after the product grid (Footer1), never dropped.
+void ColumnFooter1(TReportContext& c, TQuadroAtual& q) {
+  c.Band("ColumnFooter1").Visible = c.FinalPass() && c.Page() == 1;
+  if (c.Page() != 1) return;
+  report::TReportObject& obs = c.Object("memObs");
+  const std::vector<std::string> linhas = c.TextLines("memObs", c.Text("InformacoesAdicionais.OBS"));
+  size_t cabem = linhas.size();
+  while (cabem > 0 && c.TextHeight("memObs", cabem) > obs.Height + 1e-6) --cabem;
+  if (cabem == linhas.size()) {
+    obs.Text = "[InformacoesAdicionais.OBS]";
+    q.ObsResto.clear();
+  } else {
+    obs.Text = Literal(Linhas(linhas, 0, cabem));
+    q.ObsResto = Linhas(linhas, cabem, linhas.size());
+  }
+}
 
 // The invoice block: "FATURA / DUPLICATAS" when the invoice has a number,
 // its values and the payment indication beside it; only the instalments
@@ -107,7 +148,17 @@ void Header3(TReportContext& c, TQuadroAtual& q) {
 
 // Rule 7: empty product rows down to the footers, then the line that closes
 // the grid.
-void Footer1(TReportContext& c) {
+void Footer1(TReportContext& c, TQuadroAtual& q) {
+  c.Band("Footer1").Visible = false;
+  if (!q.ObsResto.empty()) {
+    // The grid closes under its last row and the rest of the additional
+    // information follows (on the next page when it does not fit here).
+    c.ShowBand("Child2");
+    q.Atual = TQuadroAtual::Adicionais;
+    c.Object("memObsCont").Text = Literal(q.ObsResto);
+    c.ShowBand("Child7");
+    return;
+  }
   double livre = c.FreeSpace();
   while (livre > kFolgaLinhaVazia) {
     c.ShowBand("Child1");
@@ -117,7 +168,6 @@ void Footer1(TReportContext& c) {
     livre = agora;
   }
   c.ShowBand("Child2");
-  c.Band("Footer1").Visible = false;
 }
 
 // Rule 9: the homologation watermark over the whole page.
@@ -173,11 +223,8 @@ void LigarScriptDANFE(report::TReport& report) {
       algum = algum || c.Value(std::string("CalculoImposto.") + campo).Number != 0;
     c.Band("Child5").Visible = algum;
   });
-  report.OnBeforePrint("Footer1", Footer1);
-  // Rule 8: ISSQN and additional data at the bottom of the first page.
-  report.OnBeforePrint("ColumnFooter1", [](TReportContext& c) {
-    c.Band("ColumnFooter1").Visible = c.FinalPass() && c.Page() == 1;
-  });
+  report.OnBeforePrint("Footer1", [quadro](TReportContext& c) { Footer1(c, *quadro); });
+  report.OnBeforePrint("ColumnFooter1", [quadro](TReportContext& c) { ColumnFooter1(c, *quadro); });
   report.OnBeforePrint("Overlay1", Overlay1);
 }
 

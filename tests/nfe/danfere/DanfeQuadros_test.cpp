@@ -5,7 +5,9 @@
 // than its box and the contingency texts. Read back from the PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -258,6 +260,66 @@ TEST_F(DanfeQuadros, EveryTimeOfOneDanfeInTheIssuersLocalTime) {
     EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 21.0, 33, 4.5)), c.HoraSaida);
     EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 118, kMargemSup + kAlturaCanhoto + 34.2, 82, 4.8)), c.Protocolo);
     EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 7.0, 33, 4.5)), "15/05/2024");
+  }
+}
+
+// ---------------------------------------------------- additional information
+
+// Text longer than the box at the foot of page 1 goes on after the product
+// grid; not a word is lost, none printed twice, in order.
+TEST_F(DanfeQuadros, AdditionalInformationLongerThanItsBoxContinuesAfterTheGrid) {
+  struct Caso {
+    const char* Nome;
+    int Itens;
+    bool Linhas;  // ";"-separated lines, else one long paragraph
+    int Palavras;
+  };
+  const Caso casos[] = {
+      {"curto", 1, true, 5},         // fits: no continuation
+      {"linhas", 1, true, 60},       // 60 lines of their own
+      {"paragrafo", 1, false, 700},  // about 5000 characters, wrapped
+      {"itens", 80, false, 700},     // the grid goes to page 2 first
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    TNFe nfe;
+    NotaCompleta(nfe, c.Itens, 0);
+    std::string texto;
+    for (int i = 0; i < c.Palavras; ++i)
+      texto += (i ? (c.Linhas ? ";" : " ") : "") + std::string("w") + std::to_string(1000 + i) + (c.Linhas ? " fim" : "");
+    nfe.InfAdic.infCpl = texto;
+    auto r = Renderizar(nfe, std::string("obs_") + c.Nome);
+    std::vector<std::string> vistas;
+    int continua = 0;
+    for (size_t i = 0; i < r.Paginas.size(); ++i) {
+      const PdfPage& p = r.Paginas[i];
+      EXPECT_EQ(Sobrepostas(p), std::vector<std::string>{}) << "página " << i + 1;
+      // Page 1's box first (it is drawn last on its page), then the rest.
+      std::vector<const PdfWord*> palavras;
+      for (const PdfWord& w : p.Words)
+        if (w.Text.size() == 5 && w.Text[0] == 'w') palavras.push_back(&w);
+      std::stable_sort(palavras.begin(), palavras.end(), [](auto* a, auto* b) {
+        if (std::abs(a->YMin - b->YMin) > 0.5) return a->YMin < b->YMin;
+        return a->XMin < b->XMin;
+      });
+      std::vector<std::string> pagina;
+      for (const PdfWord* w : palavras) pagina.push_back(w->Text);
+      if (i == 0) {
+        // On page 1 the continuation (above the box) comes after the box's lines.
+        const PdfWord* cont = p.First("(CONTINUAÇÃO)");
+        if (cont) {
+          std::vector<std::string> antes, depois;
+          for (const PdfWord* w : palavras) (w->YMin > kTopoRodapeColuna ? antes : depois).push_back(w->Text);
+          pagina = antes;
+          pagina.insert(pagina.end(), depois.begin(), depois.end());
+        }
+      }
+      vistas.insert(vistas.end(), pagina.begin(), pagina.end());
+      continua += static_cast<int>(p.Find("(CONTINUAÇÃO)").size());
+    }
+    ASSERT_EQ(vistas.size(), static_cast<size_t>(c.Palavras));
+    for (int i = 0; i < c.Palavras; ++i) EXPECT_EQ(vistas[static_cast<size_t>(i)], "w" + std::to_string(1000 + i));
+    EXPECT_EQ(continua, c.Palavras > 5 ? 1 : 0);
   }
 }
 
