@@ -143,7 +143,7 @@ void TdmFiscNFeRE::CarregaParametros() {
       contValor = NotaUtil::FormatarChaveContigencia(contId);
       break;
     case teDPEC:
-      contDesc = nProt.empty() ? "NÚMERO DE REGISTRO DPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+      contDesc = nProt.empty() ? "NÚMERO DE REGISTRO EPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
       if (!nProt.empty())
         contValor = TextoProtocolo(n);
       else if (!EstaEmBranco(o.ProtocoloNFe))
@@ -200,22 +200,38 @@ void TdmFiscNFeRE::CarregaInformacoesAdicionais() {
     texto += local;
   }
 
+  // The emission form's text as the layout manual has it today (EPEC took
+  // the place of DPEC; the virtual authorities SVC-AN and SVC-RS took the
+  // place of SCAN), then when the contingency began and why.
   std::string contingencia;
   switch (n.Ide.tpEmis) {
     case teNormal:
     case teOffLine:
       break;
-    case teDPEC: {
-      const std::string inicio = DANFE::DataHoraBR(HoraLocalDoEmitente(n, n.Ide.dhCont, n.Ide.dhContFuso));
-      contingencia =
-          "DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
-          "BRASIL;DATA/HORA INÍCIO: " +
-          (inicio.empty() ? std::string(" ") : inicio) +
-          ";MOTIVO CONTINGÊNCIA: " + (n.Ide.xJust.empty() ? std::string(" ") : n.Ide.xJust);
+    case teDPEC:
+      contingencia = "DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL";
       break;
-    }
-    default:
+    case teSVCAN:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SVC-AN - AUTORIZADA PELA SEFAZ VIRTUAL DE CONTINGÊNCIA DO AMBIENTE NACIONAL";
+      break;
+    case teSVCRS:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SVC-RS - AUTORIZADA PELA SEFAZ VIRTUAL DE CONTINGÊNCIA DO RIO GRANDE DO SUL";
+      break;
+    case teSVCSP:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SVC-SP";
+      break;
+    case teSCAN:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SCAN";
+      break;
+    case teContingencia:
+    case teFSDA:
       contingencia = "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS";
+      break;
+  }
+  if (!contingencia.empty()) {
+    const std::string inicio = DANFE::DataHoraBR(HoraLocalDoEmitente(n, n.Ide.dhCont, n.Ide.dhContFuso));
+    contingencia += ";DATA/HORA INÍCIO: " + (inicio.empty() ? std::string(" ") : inicio) +
+                    ";MOTIVO CONTINGÊNCIA: " + (n.Ide.xJust.empty() ? std::string(" ") : n.Ide.xJust);
   }
   if (!contingencia.empty()) {
     if (!texto.empty()) texto += ";";

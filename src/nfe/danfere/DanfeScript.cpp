@@ -61,6 +61,13 @@ void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
   // Printed on this layout, a consumer invoice would show invented
   // recipient data under an NF-e heading.
   if (Aparar(c.Text("Identificacao.Mod_")) == "65") throw report::EReportError(std::string(kModelo65NaoImpresso));
+  // Paper contingency (FS, FS-DA): the invoice is not at the portal yet, so
+  // the authenticity box carries the second bar code, of the contingency
+  // data (printed beside, under "DADOS DA NF-E").
+  const bool formulario = !Aparar(c.Text("Parametros.Contingencia_ID")).empty();
+  c.Object("bcContingencia").Visible = formulario;
+  if (const report::TReportObject* consulta = rpt.Template.FindObject("memConsulta"))
+    c.Object("memConsulta").Text = formulario ? std::string() : consulta->Text;
   report::TReportObject& img = c.Object("imgLogomarca");
   report::TReportObject& nome = c.Object("Memo10");
   report::TReportObject& endereco = c.Object("Memo11");

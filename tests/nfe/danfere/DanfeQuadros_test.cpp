@@ -323,5 +323,61 @@ TEST_F(DanfeQuadros, AdditionalInformationLongerThanItsBoxContinuesAfterTheGrid)
   }
 }
 
+// ---------------------------------------------------------------- contingency
+
+// Bars of the prepared page inside the authenticity box of the header.
+int BarrasNaConsulta(const report::TPreparedPage& pagina) {
+  const double x0 = kMargemEsq + 118, y0 = kMargemSup + kAlturaCanhoto + 24;
+  int n = 0;
+  for (const auto& item : pagina.Items)
+    if (const auto* r = std::get_if<report::TRectItem>(&item))
+      if (r->Rect.Left >= x0 && r->Rect.Left + r->Rect.Width <= x0 + 82 && r->Rect.Top >= y0 &&
+          r->Rect.Top + r->Rect.Height <= y0 + 8)
+        ++n;
+  return n;
+}
+
+TEST_F(DanfeQuadros, ContingencyTextsByEmissionFormAsTheLayoutManualHasThemToday) {
+  struct Caso {
+    TdfeTipoEmissao Forma;
+    const char* Texto;  // first words of the contingency line in the additional data, "" none
+    bool SegundoCodigo;  // the contingency data's bar code in the authenticity box
+  };
+  const Caso casos[] = {
+      {teNormal, "", false},
+      {teDPEC, "DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL", false},
+      {teSVCAN, "EMITIDA EM CONTINGÊNCIA SVC-AN", false},
+      {teSVCRS, "EMITIDA EM CONTINGÊNCIA SVC-RS", false},
+      {teFSDA, "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS", true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.Forma));
+    TNFe nfe;
+    NotaCompleta(nfe, 1, 0);
+    nfe.Ide.tpEmis = c.Forma;
+    nfe.Ide.dhCont = EncodeDateTime(2015, 1, 20, 7, 45, 0);
+    nfe.Ide.xJust = "SEFAZ DE ORIGEM FORA DO AR";
+    auto r = Renderizar(nfe, "contingencia");
+    ASSERT_EQ(r.Paginas.size(), 1u);
+    const PdfPage& p = r.Paginas[0];
+    const std::string obs = Juntar(NaCaixa(p, kMargemEsq, kTopoRodapeColuna + 18, 137, 33));
+    EXPECT_EQ(obs.find("DPEC"), std::string::npos);
+    if (*c.Texto) {
+      const size_t forma = obs.find(c.Texto);
+      EXPECT_NE(forma, std::string::npos) << obs;
+      EXPECT_NE(obs.find("DATA/HORA INÍCIO: 20/01/2015 07:45:00 MOTIVO CONTINGÊNCIA: SEFAZ DE ORIGEM FORA DO AR", forma),
+                std::string::npos)
+          << obs;
+    } else {
+      EXPECT_EQ(obs.find("CONTINGÊNCIA"), std::string::npos) << obs;
+    }
+    EXPECT_EQ(BarrasNaConsulta(r.Preparado.Page(0)) > 20, c.SegundoCodigo);
+    EXPECT_EQ(Tem(p, "autenticidade"), !c.SegundoCodigo);
+    if (c.SegundoCodigo) {
+      EXPECT_TRUE(Tem(p, "DADOS"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fisc::danfere::teste
