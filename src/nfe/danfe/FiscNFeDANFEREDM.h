@@ -21,6 +21,7 @@
 // The module reads every printing setting from its owner (Logo, Sistema,
 // Fax, ImprimirDescPorc, CasasDecimais, Detalhado, ...), at each fill.
 // Not thread-safe.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ class TDetCollectionItem;
 inline bool ItensComCSOSN(TdfeCRT crt) {
   return crt == crtSimplesNacional || crt == crtSimplesNacionalMEI;
 }
+
+// A date-time of `n` as written (`escrito`, with the UTC offset `fuso`
+// written after it) in the local time of the issuer's state, so every time
+// of one DANFE reads on one clock: a departure written in UTC beside an
+// authorisation written in local time. A time written without an offset,
+// or an issuer whose state has no known zone, stays as written.
+TDateTime HoraLocalDoEmitente(const TNFe& n, TDateTime escrito, const std::optional<int>& fuso);
 
 class TdmFiscNFeRE : public report::IReportDataSource {
  public:

@@ -87,6 +87,8 @@ void TdmFiscNFeRE::CriarTabelas() {
       {"VII", ftFloat},   {"VIPI", ftFloat},  {"VPIS", ftFloat},    {"VCOFINS", ftFloat},
       {"VOutro", ftFloat}, {"VNF", ftFloat},  {"VTotTrib", ftFloat}, {"VTribPerc", ftFloat},
       {"VTribFonte", ftString, 100}, {"vTotPago", ftFloat}, {"vTroco", ftFloat},
+      {"VFCP", ftFloat},  {"VFCPST", ftFloat}, {"VFCPSTRet", ftFloat}, {"VFCPUFDest", ftFloat},
+      {"VICMSUFDest", ftFloat}, {"VICMSUFRemet", ftFloat}, {"VIPIDevol", ftFloat},
   }));
 
   t.emplace_back(TMemTable("Transportador", {

@@ -25,9 +25,11 @@ bool StatusDenegado(int cStat) {
   return cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
 }
 
-// nProt, a blank and the reception date-time (left out when zero).
-std::string TextoProtocolo(const TProcNFe& p) {
-  return p.nProt + " " + DANFE::DataHoraBR(p.dhRecbto);
+// nProt, a blank and the reception date-time (left out when zero), in the
+// issuer's local time as every time of the DANFE.
+std::string TextoProtocolo(const TNFe& n) {
+  const TProcNFe& p = n.procNFe;
+  return p.nProt + " " + DANFE::DataHoraBR(HoraLocalDoEmitente(n, p.dhRecbto, p.dhRecbtoFuso));
 }
 
 std::string Mensagem0(const TNFe& n, const TFiscNFeDANFEClass& o, const std::string& marcaDagua) {
@@ -96,7 +98,7 @@ void TdmFiscNFeRE::CarregaParametros() {
   if (o.ExibirResumoCanhoto) {
     resumo = !EstaEmBranco(o.ExibirResumoCanhoto_Texto)
                  ? o.ExibirResumoCanhoto_Texto
-                 : "Emissão: " + DANFE::DataBR(n.Ide.dEmi) + "  Dest/Reme: " + n.Dest.xNome +
+                 : "Emissão: " + DANFE::DataBR(HoraLocalDoEmitente(n, n.Ide.dEmi, n.Ide.dEmiFuso)) + "  Dest/Reme: " + n.Dest.xNome +
                        "  Valor Total: " + DFeUtil::FormatFloat(n.Total.ICMSTot.vNF, ",0.00");
   }
   t.SetString("ResumoCanhoto", resumo);
@@ -131,7 +133,7 @@ void TdmFiscNFeRE::CarregaParametros() {
       else if (nProt.empty())
         contValor = "NFe sem Autorização de Uso da SEFAZ";
       else
-        contValor = TextoProtocolo(n.procNFe);
+        contValor = TextoProtocolo(n);
       break;
     case teContingencia:
     case teFSDA:
@@ -141,14 +143,14 @@ void TdmFiscNFeRE::CarregaParametros() {
       contValor = NotaUtil::FormatarChaveContigencia(contId);
       break;
     case teDPEC:
-      contDesc = nProt.empty() ? "NÚMERO DE REGISTRO DPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+      contDesc = nProt.empty() ? "NÚMERO DE REGISTRO EPEC" : "PROTOCOLO DE AUTORIZAÇÃO DE USO";
       if (!nProt.empty())
-        contValor = TextoProtocolo(n.procNFe);
+        contValor = TextoProtocolo(n);
       else if (!EstaEmBranco(o.ProtocoloNFe))
         contValor = o.ProtocoloNFe;
       break;
     case teOffLine:
-      contValor = TextoProtocolo(n.procNFe);
+      contValor = TextoProtocolo(n);
       break;
   }
   t.SetString("ChaveAcesso_Descricao", chaveDesc);
@@ -198,22 +200,38 @@ void TdmFiscNFeRE::CarregaInformacoesAdicionais() {
     texto += local;
   }
 
+  // The emission form's text as the layout manual has it today (EPEC took
+  // the place of DPEC; the virtual authorities SVC-AN and SVC-RS took the
+  // place of SCAN), then when the contingency began and why.
   std::string contingencia;
   switch (n.Ide.tpEmis) {
     case teNormal:
     case teOffLine:
       break;
-    case teDPEC: {
-      const std::string inicio = DANFE::DataHoraBR(n.Ide.dhCont);
-      contingencia =
-          "DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
-          "BRASIL;DATA/HORA INÍCIO: " +
-          (inicio.empty() ? std::string(" ") : inicio) +
-          ";MOTIVO CONTINGÊNCIA: " + (n.Ide.xJust.empty() ? std::string(" ") : n.Ide.xJust);
+    case teDPEC:
+      contingencia = "DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL";
       break;
-    }
-    default:
+    case teSVCAN:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SVC-AN - AUTORIZADA PELA SEFAZ VIRTUAL DE CONTINGÊNCIA DO AMBIENTE NACIONAL";
+      break;
+    case teSVCRS:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SVC-RS - AUTORIZADA PELA SEFAZ VIRTUAL DE CONTINGÊNCIA DO RIO GRANDE DO SUL";
+      break;
+    case teSVCSP:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SVC-SP";
+      break;
+    case teSCAN:
+      contingencia = "EMITIDA EM CONTINGÊNCIA SCAN";
+      break;
+    case teContingencia:
+    case teFSDA:
       contingencia = "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS";
+      break;
+  }
+  if (!contingencia.empty()) {
+    const std::string inicio = DANFE::DataHoraBR(HoraLocalDoEmitente(n, n.Ide.dhCont, n.Ide.dhContFuso));
+    contingencia += ";DATA/HORA INÍCIO: " + (inicio.empty() ? std::string(" ") : inicio) +
+                    ";MOTIVO CONTINGÊNCIA: " + (n.Ide.xJust.empty() ? std::string(" ") : n.Ide.xJust);
   }
   if (!contingencia.empty()) {
     if (!texto.empty()) texto += ";";

@@ -44,7 +44,27 @@ void CarregaLocal(TMemTable& t, const Local& l) {
   t.SetString("UF", l.UF);
 }
 
+// "-03:00" -> -180; none for anything else.
+std::optional<int> MinutosDoFuso(std::string_view f) {
+  if (f.size() != 6 || (f[0] != '-' && f[0] != '+') || f[3] != ':') return std::nullopt;
+  const int m = ((f[1] - '0') * 10 + (f[2] - '0')) * 60 + (f[4] - '0') * 10 + (f[5] - '0');
+  return f[0] == '-' ? -m : m;
+}
+
 }  // namespace
+
+TDateTime HoraLocalDoEmitente(const TNFe& n, TDateTime escrito, const std::optional<int>& fuso) {
+  if (!fuso || escrito == 0) return escrito;
+  const TDateTime utc = escrito - *fuso / 1440.0;
+  std::string uf = DANFE::Trim(n.Emit.EnderEmit.UF);
+  if (uf.empty() || uf == "EX") uf = UFDoCodigo(n.Ide.cUF);
+  if (uf.empty()) return escrito;
+  // The state's offset at that moment (summer time where it was kept).
+  const std::optional<int> local = MinutosDoFuso(FusoHorarioUF(uf, utc - 3 / 24.0));
+  if (!local) return escrito;
+  // Whole seconds: the day fraction must not print 10:59:59 for 11:00:00.
+  return std::round((utc + *local / 1440.0) * 86400.0) / 86400.0;
+}
 
 void TdmFiscNFeRE::CarregaIdentificacao() {
   const TNFe& n = Nota();
@@ -63,8 +83,10 @@ void TdmFiscNFeRE::CarregaIdentificacao() {
   t.SetString("NNF", DFeUtil::FormatarNumeroDocumentoFiscal(ide.nNF));
   // Consumer invoices carry a date-time; the field keeps its first ten
   // characters, the date.
-  t.SetString("DEmi", ide.modelo == 65 ? DANFE::DataHoraBR(ide.dEmi) : DANFE::DataBR(ide.dEmi));
-  t.SetString("DSaiEnt", DANFE::DataBR(ide.dSaiEnt));
+  const TDateTime dEmi = HoraLocalDoEmitente(n, ide.dEmi, ide.dEmiFuso);
+  const TDateTime dSaiEnt = HoraLocalDoEmitente(n, ide.dSaiEnt, ide.dSaiEntFuso);
+  t.SetString("DEmi", ide.modelo == 65 ? DANFE::DataHoraBR(dEmi) : DANFE::DataBR(dEmi));
+  t.SetString("DSaiEnt", DANFE::DataBR(dSaiEnt));
   t.SetString("TpNF", ide.tpNF == tnEntrada ? "0" : "1");
   t.SetString("CMunFG", Dec(ide.cMunFG));
   t.SetString("TpImp", ide.tpImp == tiRetrato ? "1" : "2");
@@ -79,7 +101,7 @@ void TdmFiscNFeRE::CarregaIdentificacao() {
   // in the exit date-time.
   std::string hora;
   if (std::fabs(n.infNFe.Versao() - 2.0) > 1e-9) {
-    const TDateTime h = TimeOf(ide.dSaiEnt);
+    const TDateTime h = TimeOf(dSaiEnt);
     if (DANFE::HoraBR(h) != "00:00:00") hora = DANFE::HoraBR(h);
   } else if (ide.hSaiEnt != 0) {
     hora = DANFE::HoraBR(ide.hSaiEnt);

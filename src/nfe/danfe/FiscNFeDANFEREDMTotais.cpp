@@ -91,6 +91,22 @@ const char* Bandeira(TdfeBandeiraCartao b) {
   return "";
 }
 
+// The payment indication: the identification's indPag up to layout 3; from
+// layout 4 on it moved to each payment (detPag), and the invoice is paid in
+// instalments when any payment says so. Nothing when no payment says.
+std::string IndicacaoPagamento(const TNFe& n) {
+  constexpr const char* kVista = "PAGAMENTO À VISTA";
+  constexpr const char* kPrazo = "PAGAMENTO A PRAZO";
+  if (n.infNFe.Versao() < 4) return n.Ide.indPag == ipVista ? kVista : n.Ide.indPag == ipPrazo ? kPrazo : "";
+  std::string r;
+  for (const TpagCollectionItem& p : n.pag) {
+    const std::string ind = DANFE::Trim(p.indPag);
+    if (ind == "1") return kPrazo;
+    if (ind == "0") r = kVista;
+  }
+  return r;
+}
+
 }  // namespace
 
 void TdmFiscNFeRE::CarregaCalculoImposto() {
@@ -113,6 +129,13 @@ void TdmFiscNFeRE::CarregaCalculoImposto() {
   t.SetFloat("VOutro", D(tot.vOutro));
   t.SetFloat("VNF", D(tot.vNF));
   t.SetFloat("VTotTrib", D(tot.vTotTrib));
+  t.SetFloat("VFCP", D(tot.vFCP));
+  t.SetFloat("VFCPST", D(tot.vFCPST));
+  t.SetFloat("VFCPSTRet", D(tot.vFCPSTRet));
+  t.SetFloat("VFCPUFDest", D(tot.vFCPUFDest));
+  t.SetFloat("VICMSUFDest", D(tot.vICMSUFDest));
+  t.SetFloat("VICMSUFRemet", D(tot.vICMSUFRemet));
+  t.SetFloat("VIPIDevol", D(tot.vIPIDevol));
 
   double perc = 0;
   const TdfePercentualTributos base = FOwner.TributosPercentual();
@@ -235,9 +258,7 @@ void TdmFiscNFeRE::CarregaFatura() {
   t.Recriar();
   if (!FOwner.ExibeCampoFatura) return;
   t.Append();
-  t.SetString("Pagamento", n.Ide.indPag == ipVista   ? "PAGAMENTO À VISTA"
-                           : n.Ide.indPag == ipPrazo ? "PAGAMENTO A PRAZO"
-                                                     : "");
+  t.SetString("Pagamento", IndicacaoPagamento(n));
   const TFat& f = n.Cobr.Fat;
   if (!f.nFat.empty()) {
     t.SetString("nFat", f.nFat);

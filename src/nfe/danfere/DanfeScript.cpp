@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/report/ReportPicture.h"
 
@@ -59,6 +61,13 @@ void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
   // Printed on this layout, a consumer invoice would show invented
   // recipient data under an NF-e heading.
   if (Aparar(c.Text("Identificacao.Mod_")) == "65") throw report::EReportError(std::string(kModelo65NaoImpresso));
+  // Paper contingency (FS, FS-DA): the invoice is not at the portal yet, so
+  // the authenticity box carries the second bar code, of the contingency
+  // data (printed beside, under "DADOS DA NF-E").
+  const bool formulario = !Aparar(c.Text("Parametros.Contingencia_ID")).empty();
+  c.Object("bcContingencia").Visible = formulario;
+  if (const report::TReportObject* consulta = rpt.Template.FindObject("memConsulta"))
+    c.Object("memConsulta").Text = formulario ? std::string() : consulta->Text;
   report::TReportObject& img = c.Object("imgLogomarca");
   report::TReportObject& nome = c.Object("Memo10");
   report::TReportObject& endereco = c.Object("Memo11");
@@ -84,9 +93,79 @@ void PageHeader1(report::TReport& rpt, TLogoCache& logo, TReportContext& c) {
   }
 }
 
+// Where the body of the DANFE has got to, so a page that starts in the
+// middle of a block repeats that block's title or captions, and nothing
+// else's. One per preparation: the receipt stub (first page) resets it.
+struct TQuadroAtual {
+  enum Quadro { Inicio, Duplicatas, Impostos, Produtos, Adicionais };
+  Quadro Atual = Inicio;
+  // Additional information that did not fit its box on page 1, as the
+  // lines it breaks into there; printed after the product grid.
+  std::string ObsResto;
+};
+
+// Text printed as it stands: a "[" of the invoice's text would otherwise
+// start an expression.
+std::string Literal(std::string_view s) {
+  std::string r;
+  for (char ch : s) {
+    r += ch;
+    if (ch == '[') r += '[';
+  }
+  return r;
+}
+
+std::string Linhas(const std::vector<std::string>& linhas, size_t de, size_t ate) {
+  std::string r;
+  for (size_t i = de; i < ate; ++i) r += (i > de ? "\n" : "") + linhas[i];
+  return r;
+}
+
+// Rule 8: ISSQN and additional data at the bottom of the first page. The
+// additional information takes the lines its box holds; the rest goes on
+// after the product grid (Footer1), never dropped.
+void ColumnFooter1(TReportContext& c, TQuadroAtual& q) {
+  c.Band("ColumnFooter1").Visible = c.FinalPass() && c.Page() == 1;
+  if (c.Page() != 1) return;
+  report::TReportObject& obs = c.Object("memObs");
+  const std::vector<std::string> linhas = c.TextLines("memObs", c.Text("InformacoesAdicionais.OBS"));
+  size_t cabem = linhas.size();
+  while (cabem > 0 && c.TextHeight("memObs", cabem) > obs.Height + 1e-6) --cabem;
+  if (cabem == linhas.size()) {
+    obs.Text = "[InformacoesAdicionais.OBS]";
+    q.ObsResto.clear();
+  } else {
+    obs.Text = Literal(Linhas(linhas, 0, cabem));
+    q.ObsResto = Linhas(linhas, cabem, linhas.size());
+  }
+}
+
+// The invoice block: "FATURA / DUPLICATAS" when the invoice has a number,
+// its values and the payment indication beside it; only the instalments
+// otherwise; nothing without either.
+void Header3(TReportContext& c, TQuadroAtual& q) {
+  const bool fatura = c.RecordCount("Fatura") > 0 && !Aparar(c.Text("Fatura.nFat")).empty();
+  const bool duplicatas = c.RecordCount("Duplicatas") > 0;
+  c.Band("Header3").Visible = fatura || duplicatas;
+  const char* titulo = fatura ? "FATURA / DUPLICATAS" : "DUPLICATAS";
+  c.Object("memTituloFatura").Text = titulo;
+  c.Object("memTituloFaturaCont").Text = std::string(titulo) + " (CONTINUAÇÃO)";
+  if (fatura || duplicatas) q.Atual = TQuadroAtual::Duplicatas;
+}
+
 // Rule 7: empty product rows down to the footers, then the line that closes
 // the grid.
-void Footer1(TReportContext& c) {
+void Footer1(TReportContext& c, TQuadroAtual& q) {
+  c.Band("Footer1").Visible = false;
+  if (!q.ObsResto.empty()) {
+    // The grid closes under its last row and the rest of the additional
+    // information follows (on the next page when it does not fit here).
+    c.ShowBand("Child2");
+    q.Atual = TQuadroAtual::Adicionais;
+    c.Object("memObsCont").Text = Literal(q.ObsResto);
+    c.ShowBand("Child7");
+    return;
+  }
   double livre = c.FreeSpace();
   while (livre > kFolgaLinhaVazia) {
     c.ShowBand("Child1");
@@ -96,7 +175,6 @@ void Footer1(TReportContext& c) {
     livre = agora;
   }
   c.ShowBand("Child2");
-  c.Band("Footer1").Visible = false;
 }
 
 // Rule 9: the homologation watermark over the whole page.
@@ -118,25 +196,42 @@ void Overlay1(TReportContext& c) {
 
 void LigarScriptDANFE(report::TReport& report) {
   auto logo = std::make_shared<TLogoCache>();
+  auto quadro = std::make_shared<TQuadroAtual>();
+  report.OnBeforePrint("ReportTitle1", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Inicio; });
   report::TReport* rpt = &report;  // the handlers live in the report itself
   report.OnBeforePrint("PageHeader1", [rpt, logo](TReportContext& c) { PageHeader1(*rpt, *logo, c); });
-  // Rule 3: the tax and transport block only on the first page.
-  report.OnBeforePrint("Header1", [](TReportContext& c) { c.Band("Header1").Visible = c.Page() == 1; });
+  // The invoice and its instalments, paginated like any body band: a page
+  // that starts among the instalments repeats the block's title.
+  report.OnBeforePrint("Header3", [quadro](TReportContext& c) { Header3(c, *quadro); });
+  report.OnBeforePrint("MasterData5", [](TReportContext& c) {
+    c.Band("MasterData5").Visible = !Aparar(c.Text("Fatura.nFat")).empty();
+  });
+  report.OnBeforePrint("Footer3", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Impostos; });
+  report.OnBeforePrint("ColumnHeader2", [quadro](TReportContext& c) {
+    c.Band("ColumnHeader2").Visible = c.Page() > 1 && quadro->Atual == TQuadroAtual::Duplicatas;
+  });
+  // Rule 3: the tax and transport block once, right after the instalments
+  // (on the first page unless they fill it).
+  report.OnBeforePrint("Header1", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Impostos; });
   // Rule 4: never the tax block again once the product captions printed.
   report.OnBeforePrint("Header2", [](TReportContext& c) {
     if (c.Band("Header2").Visible) c.Band("Header1").Visible = false;
   });
-  // Rule 5: the repeated product captions from the second page on.
-  report.OnBeforePrint("ColumnHeader1", [](TReportContext& c) { c.Band("ColumnHeader1").Visible = c.Page() > 1; });
-  // Rule 6: the duplicates on the first page, when there are any.
-  report.OnBeforePrint("Child3", [](TReportContext& c) {
-    c.Band("Child3").Visible = c.Page() == 1 && c.RecordCount("Duplicatas") > 0;
+  report.OnBeforePrint("MasterData1", [quadro](TReportContext&) { quadro->Atual = TQuadroAtual::Produtos; });
+  // Rule 5: the repeated product captions on the pages the grid goes on to.
+  report.OnBeforePrint("ColumnHeader1", [quadro](TReportContext& c) {
+    c.Band("ColumnHeader1").Visible = c.Page() > 1 && quadro->Atual == TQuadroAtual::Produtos;
   });
-  report.OnBeforePrint("Footer1", Footer1);
-  // Rule 8: ISSQN and additional data at the bottom of the first page.
-  report.OnBeforePrint("ColumnFooter1", [](TReportContext& c) {
-    c.Band("ColumnFooter1").Visible = c.FinalPass() && c.Page() == 1;
+  // The totals row of import tax, interstate ICMS, FCP and approximate
+  // taxes, where the invoice has any of them.
+  report.OnBeforePrint("Child5", [](TReportContext& c) {
+    bool algum = false;
+    for (const char* campo : {"VII", "VICMSUFRemet", "VFCPUFDest", "VICMSUFDest", "VFCP", "VFCPST", "VTotTrib"})
+      algum = algum || c.Value(std::string("CalculoImposto.") + campo).Number != 0;
+    c.Band("Child5").Visible = algum;
   });
+  report.OnBeforePrint("Footer1", [quadro](TReportContext& c) { Footer1(c, *quadro); });
+  report.OnBeforePrint("ColumnFooter1", [quadro](TReportContext& c) { ColumnFooter1(c, *quadro); });
   report.OnBeforePrint("Overlay1", Overlay1);
 }
 

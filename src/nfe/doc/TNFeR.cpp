@@ -98,7 +98,9 @@ void TNFeR::LerIde() {
     Ide.nNF = Int(L, "nNF");
     if (v3) {
       Ide.dEmi = Dat(L, tcDatHor, "dhEmi");
+      Ide.dEmiFuso = Fuso(L, "dhEmi");
       Ide.dSaiEnt = Dat(L, tcDatHor, "dhSaiEnt");
+      Ide.dSaiEntFuso = Fuso(L, "dhSaiEnt");
     } else {
       Ide.dEmi = Dat(L, tcDat, "dEmi");
       Ide.dSaiEnt = Dat(L, tcDat, "dSaiEnt");
@@ -119,6 +121,7 @@ void TNFeR::LerIde() {
     Ide.procEmi = Cod<TdfeProcessoEmissao>(L, "procEmi");
     Ide.verProc = Str(L, "verProc");
     Ide.dhCont = Dat(L, tcDatHor, "dhCont");
+    Ide.dhContFuso = Fuso(L, "dhCont");
     Ide.xJust = Str(L, "xJust");
   }
 
@@ -261,6 +264,13 @@ void TNFeR::LerTotal() {
     t.vOutro = Cur(L, tcDe2, "vOutro");
     t.vNF = Cur(L, tcDe2, "vNF");
     t.vTotTrib = Cur(L, tcDe2, "vTotTrib");
+    t.vFCP = Cur(L, tcDe2, "vFCP");
+    t.vFCPST = Cur(L, tcDe2, "vFCPST");
+    t.vFCPSTRet = Cur(L, tcDe2, "vFCPSTRet");
+    t.vFCPUFDest = Cur(L, tcDe2, "vFCPUFDest");
+    t.vICMSUFDest = Cur(L, tcDe2, "vICMSUFDest");
+    t.vICMSUFRemet = Cur(L, tcDe2, "vICMSUFRemet");
+    t.vIPIDevol = Cur(L, tcDe2, "vIPIDevol");
   }
   if (!L.rExtrai(2, "ISSQNtot").empty()) {
     TISSQNtot& t = Total.ISSQNtot;
@@ -370,6 +380,7 @@ void TNFeR::LerPagamentos() {
   const bool detalhado = NFe.infNFe.Versao() >= 4;
   auto lerPagamento = [&](int nivelCartao) {
     TpagCollectionItem& p = NFe.pag.Add();
+    p.indPag = Str(L, "indPag");
     p.tPag = Cod<TdfeFormaPagamento>(L, "tPag");
     p.vPag = Cur(L, tcDe2, "vPag");
     if (!L.rExtrai(nivelCartao, "card").empty()) {
@@ -465,6 +476,7 @@ void TNFeR::LerAssinaturaProtocolo() {
     p.verAplic = Str(L, "verAplic");
     p.chNFe = Str(L, "chNFe");
     p.dhRecbto = Dat(L, tcDatHor, "dhRecbto");
+    p.dhRecbtoFuso = Fuso(L, "dhRecbto");
     p.nProt = Str(L, "nProt");
     p.digVal = Str(L, "digVal");
     p.cStat = Int(L, "cStat");

@@ -96,6 +96,21 @@ inline TDateTime Dat(const TLeitor& L, TdfeTipoCampo tipo, std::string_view tag)
     throw EConvertError("Tag <" + std::string(tag) + ">: " + e.what());
   }
 }
+// The UTC offset after a date-time ("2018-08-10T14:00:00-03:00", "...Z"),
+// in minutes east of UTC; none when the text carries none.
+inline std::optional<int> Fuso(const TLeitor& L, std::string_view tag) {
+  const std::string_view s = TrimBlanks(L.rConteudo(tag));
+  if (s.size() < 19) return std::nullopt;
+  if (s.size() == 20 && (s.back() == 'Z' || s.back() == 'z')) return 0;
+  if (s.size() < 25) return std::nullopt;
+  const std::string_view f = s.substr(s.size() - 6);
+  auto dig = [](char c) { return c >= '0' && c <= '9'; };
+  if ((f[0] != '-' && f[0] != '+') || f[3] != ':' || !dig(f[1]) || !dig(f[2]) || !dig(f[4]) || !dig(f[5]))
+    return std::nullopt;
+  const int minutos = ((f[1] - '0') * 10 + (f[2] - '0')) * 60 + (f[4] - '0') * 10 + (f[5] - '0');
+  if (minutos > 14 * 60) return std::nullopt;
+  return f[0] == '-' ? -minutos : minutos;
+}
 template <class E>
 E Cod(const TLeitor& L, std::string_view tag) {
   return CodDe<E>(L.rConteudo(tag));

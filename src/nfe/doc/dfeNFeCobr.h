@@ -35,6 +35,9 @@ class TCobr {
 // A payment (pag, with the fields of its card group).
 class TpagCollectionItem {
  public:
+  // Layout 4 (detPag): "0" paid at once, "1" in instalments, as written;
+  // empty where the payment does not say.
+  std::string indPag;
   TdfeFormaPagamento tPag = fpDinheiro;
   Currency vPag;
   std::string CNPJ;

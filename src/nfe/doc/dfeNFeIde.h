@@ -1,6 +1,7 @@
 #pragma once
 // Identification of an NF-e (group ide) and the documents it refers to
 // (NFref). Plain data: the reader fills it, the DANFE reads it.
+#include <optional>
 #include <string>
 
 #include "nfe/base/DateTime.h"
@@ -78,6 +79,11 @@ class TIde {
   TDateTime dEmi = 0;     // layout 3 and later: the date-time dhEmi
   TDateTime dSaiEnt = 0;  // layout 3 and later: the date-time dhSaiEnt
   TDateTime hSaiEnt = 0;  // layout 2 only
+  // UTC offsets (minutes) written after dhEmi, dhSaiEnt and dhCont: the
+  // date-times above hold the clock time as written, so a printout can put
+  // times written in different offsets into one local time. None where the
+  // text has none.
+  std::optional<int> dEmiFuso, dSaiEntFuso, dhContFuso;
   TdfeTipoNFe tpNF = tnEntrada;
   TdfeDestinoOperacao idDest = doInterna;
   int cMunFG = 0;

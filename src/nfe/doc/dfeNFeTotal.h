@@ -24,6 +24,15 @@ class TICMSTot {
   Currency vOutro;
   Currency vNF;
   Currency vTotTrib;
+  // Poverty-fight fund (FCP) and the interstate sale to a final consumer
+  // (ICMS shared between the states), layout 4.00 and later.
+  Currency vFCP;
+  Currency vFCPST;
+  Currency vFCPSTRet;
+  Currency vFCPUFDest;
+  Currency vICMSUFDest;
+  Currency vICMSUFRemet;
+  Currency vIPIDevol;
 };
 
 class TISSQNtot {

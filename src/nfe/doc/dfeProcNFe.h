@@ -11,6 +11,7 @@
 //   if (proc.GerarXML()) proc.Gerador->SalvarArquivo(proc.PathNFe);
 //   else show(proc.Gerador->ListaDeAlertas);
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "nfe/base/DateTime.h"
@@ -39,6 +40,7 @@ class TProcNFe {
   std::string verAplic;
   std::string chNFe;
   TDateTime dhRecbto = 0;
+  std::optional<int> dhRecbtoFuso;  // UTC offset written after dhRecbto, minutes
   std::string nProt;
   std::string digVal;
   int cStat = 0;

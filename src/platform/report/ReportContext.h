@@ -11,6 +11,7 @@
 // set values rather than accumulate them.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/report/ReportBand.h"
 #include "platform/report/ReportData.h"
@@ -57,6 +58,13 @@ class TReportContext {
   // reads as null.
   virtual FieldValue Variable(std::string_view name) const = 0;
   virtual void SetVariable(std::string_view name, FieldValue value) = 0;
+
+  // The lines `text` breaks into in the text box `object` (its font, width,
+  // margins and word wrap), and the height `lines` lines of it take, so a
+  // handler can split a text between a box and a continuation. Throw
+  // EReportError for an unknown object.
+  virtual std::vector<std::string> TextLines(std::string_view object, std::string_view text) = 0;
+  virtual double TextHeight(std::string_view object, size_t lines) = 0;
 
   // Prints a band right now at the current position, running its own
   // handler first; a page break happens if it does not fit.

@@ -315,6 +315,16 @@ void TReportEngine::ShowBand(std::string_view name) {
   PrintBand(*band);
 }
 
+std::vector<std::string> TReportEngine::TextLines(std::string_view object, std::string_view text) {
+  std::vector<std::string> r;
+  for (TTextLine& l : BreakText(m_, Object(object), text)) r.push_back(std::move(l.Text));
+  return r;
+}
+
+double TReportEngine::TextHeight(std::string_view object, size_t lines) {
+  return TextBlockHeight(m_, Object(object), lines);
+}
+
 double TReportEngine::PageWidth() const { return page_ ? page_->PaperWidth : 0; }
 double TReportEngine::PageHeight() const { return page_ ? page_->PaperHeight : 0; }
 double TReportEngine::BodyWidth() const { return page_ ? page_->BodyWidth() : 0; }

@@ -56,6 +56,8 @@ class TReportEngine final : public TReportContext {
   FieldValue Variable(std::string_view name) const override;
   void SetVariable(std::string_view name, FieldValue value) override;
   void ShowBand(std::string_view name) override;
+  std::vector<std::string> TextLines(std::string_view object, std::string_view text) override;
+  double TextHeight(std::string_view object, size_t lines) override;
   double PageWidth() const override;
   double PageHeight() const override;
   double BodyWidth() const override;

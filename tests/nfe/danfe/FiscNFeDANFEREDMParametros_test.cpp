@@ -95,9 +95,9 @@ TEST(Parametros, ProtocolAndContingencyByEmissionForm) {
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teDPEC; }, "", false, "PROTOCOLO DE AUTORIZAÇÃO DE USO",
        prot, "DPEC with protocol"},
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teDPEC; d.nfe.procNFe.nProt.clear(); d.danfe.ProtocoloNFe = "REG 1"; },
-       "", false, "NÚMERO DE REGISTRO DPEC", "REG 1", "DPEC registration number"},
+       "", false, "NÚMERO DE REGISTRO EPEC", "REG 1", "EPEC registration number"},
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teDPEC; d.nfe.procNFe.nProt.clear(); }, "", false,
-       "NÚMERO DE REGISTRO DPEC", "", "DPEC with nothing"},
+       "NÚMERO DE REGISTRO EPEC", "", "EPEC with nothing"},
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teOffLine; }, "", false, "", prot, "off-line"},
   };
   for (const Caso& c : casos) {
@@ -168,7 +168,8 @@ TEST(InformacoesAdicionais, ObsLines) {
     const char* why;
   };
   const std::string contingencia =
-      "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\n";
+      "DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS\r\nDATA/HORA INÍCIO:  \r\n"
+      "MOTIVO CONTINGÊNCIA:  \r\n";
   const Caso casos[] = {
       {nullptr, "", "nothing"},
       {[](Danfe& d) { d.nfe.InfAdic.infCpl = "PEDIDO 1;ENTREGA RUA X"; },
@@ -188,7 +189,14 @@ TEST(InformacoesAdicionais, ObsLines) {
        "F: 1\r\nFISCO\r\nC: 2\r\nCPL\r\n", "fiscal notes first, then the taxpayer's"},
       {[](Danfe& d) { d.nfe.InfAdic.infAdFisco = "FISCO"; }, "FISCO\r\n\r\n",
        "the fiscal part always ends with ';'"},
-      {[](Danfe& d) { d.nfe.Ide.tpEmis = teSVCAN; }, contingencia, "contingency text alone"},
+      {[](Danfe& d) { d.nfe.Ide.tpEmis = teSVCAN; },
+       "EMITIDA EM CONTINGÊNCIA SVC-AN - AUTORIZADA PELA SEFAZ VIRTUAL DE CONTINGÊNCIA DO AMBIENTE NACIONAL\r\n"
+       "DATA/HORA INÍCIO:  \r\nMOTIVO CONTINGÊNCIA:  \r\n",
+       "contingency text alone"},
+      {[](Danfe& d) { d.nfe.Ide.tpEmis = teSVCRS; d.nfe.Ide.xJust = "SEFAZ FORA"; },
+       "EMITIDA EM CONTINGÊNCIA SVC-RS - AUTORIZADA PELA SEFAZ VIRTUAL DE CONTINGÊNCIA DO RIO GRANDE DO SUL\r\n"
+       "DATA/HORA INÍCIO:  \r\nMOTIVO CONTINGÊNCIA: SEFAZ FORA\r\n",
+       "SVC-RS"},
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teFSDA; d.nfe.InfAdic.infCpl = "CPL"; },
        "CPL\r\n" + contingencia, "contingency text after the notes"},
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teOffLine; d.nfe.InfAdic.infCpl = "CPL"; }, "CPL\r\n",
@@ -198,13 +206,13 @@ TEST(InformacoesAdicionais, ObsLines) {
          d.nfe.Ide.dhCont = EncodeDateTime(2015, 1, 20, 8, 0, 0);
          d.nfe.Ide.xJust = "SEFAZ FORA";
        },
-       "DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
+       "DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
        "BRASIL\r\nDATA/HORA INÍCIO: 20/01/2015 08:00:00\r\nMOTIVO CONTINGÊNCIA: SEFAZ FORA\r\n",
-       "DPEC: three lines"},
+       "EPEC (the old DPEC's form code): three lines"},
       {[](Danfe& d) { d.nfe.Ide.tpEmis = teDPEC; },
-       "DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
+       "DANFE IMPRESSO EM CONTINGÊNCIA - EPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO "
        "BRASIL\r\nDATA/HORA INÍCIO:  \r\nMOTIVO CONTINGÊNCIA:  \r\n",
-       "DPEC without start or reason: a blank each"},
+       "EPEC without start or reason: a blank each"},
       {[](Danfe& d) { d.nfe.InfAdic.infCpl = "   "; }, "", "blank text: no lines"},
   };
   for (const Caso& c : casos) {
