@@ -8,8 +8,7 @@
 #include <hb.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "platform/report/ReportTypes.h"
 
@@ -38,9 +37,16 @@ struct TFontFace::Impl {
 namespace {
 
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EReportError("Não foi possível ler a fonte \"" + path + "\".");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::string bytes;
+  if (f) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
+  }
+  if (!f || std::ferror(f.get()) || bytes.empty())
+    throw EReportError("Não foi possível ler a fonte \"" + path + "\".");
+  return bytes;
 }
 
 }  // namespace
