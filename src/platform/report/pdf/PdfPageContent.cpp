@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
 namespace fisc::report {
 
@@ -40,11 +41,15 @@ class TPageWriter {
   std::string Run() {
     for (const TPageItem& item : page_.Items) std::visit(*this, item);
     Flush();
+    FlushLines();
+    EndText();
     return std::move(out_);
   }
 
   void operator()(const TRectItem& r) {
     if (r.Fill.IsNone()) return;
+    FlushLines();  // a fill may cover lines drawn before it
+    EndText();
     if (pending_ != kFill || !SameColor(st_.Fill, r.Fill)) {
       Flush();
       SetFill(r.Fill);
@@ -57,27 +62,34 @@ class TPageWriter {
     out_ += "re\n";
   }
 
+  // Lines wait in one path per pen and colour, each drawn once, until
+  // something that could cover them or be covered by them differently comes
+  // (a fill, a picture, text of another colour): text of the lines' own
+  // colour looks the same above or below them.
   void operator()(const TLineItem& l) {
     if (l.Color.IsNone()) return;
     // Hairlines still show: at least one pixel of the 1200 dpi page.
     TPen pen{std::max(l.Width, 72.0 / kDpi), l.Style};
-    if (pending_ != kStroke || !SameColor(st_.Stroke, l.Color) || !(pen == st_.Pen)) {
-      Flush();
-      SetStroke(l.Color);
-      SetPen(pen);
-      pending_ = kStroke;
-    }
+    if (!lines_.empty() && (!(pen == linePen_) || !(l.Color == lineColor_))) FlushLines();
+    linePen_ = pen;
+    lineColor_ = l.Color;
+    const size_t mark = lines_.size();
+    std::swap(out_, lines_);
     X(l.X1);
     Y(l.Y1);
     out_ += "m ";
     X(l.X2);
     Y(l.Y2);
     out_ += "l\n";
+    std::swap(out_, lines_);
+    // A border shared by two boxes comes twice: once is enough.
+    if (!seen_.insert(lines_.substr(mark)).second) lines_.resize(mark);
   }
 
   void operator()(const TTextItem& t) {
     if (t.Font.Color.IsNone() || t.Runs.empty()) return;
     Flush();
+    if (!lines_.empty() && !(t.Font.Color == lineColor_)) FlushLines();
     const TFontFace& face = fonts_.Face(t.Font);
     TPdfFontResource& font = res_.Font(face);
     const double size = DrawnPointSize(t.Font.Size);
@@ -85,6 +97,7 @@ class TPageWriter {
     const bool clip = t.Clipped && !FitsClip(t, face, size);
     TState saved = st_;
     if (rotated || clip) {
+      EndText();
       out_ += "q\n";
       if (rotated) Rotate(t.Angle, t.Center);
       if (clip) {
@@ -103,21 +116,23 @@ class TPageWriter {
       st_.Font = &font;
       st_.FontSize = size;
     }
-    out_ += "BT\n";
-    double lx = 0, ly = 0;  // start of the last line, text space
+    BeginText();
     for (const TTextRun& r : t.Runs) {
       const double x = r.X * kPtPerMM, y = height_ - r.Baseline * kPtPerMM;
-      AppendNumber(out_, x - lx, 2);
+      AppendNumber(out_, x - lx_, 2);
       out_ += ' ';
-      AppendNumber(out_, y - ly, 2);
+      AppendNumber(out_, y - ly_, 2);
       out_ += " Td";
-      lx = x;
-      ly = y;
+      lx_ = x;
+      ly_ = y;
       ShowText(font, face, r.Text);
     }
-    out_ += "ET\n";
-    if (t.Font.Underline) Underline(t, face, font, size);
+    if (t.Font.Underline) {
+      EndText();
+      Underline(t, face, font, size);
+    }
     if (rotated || clip) {
+      EndText();
       out_ += "Q\n";
       st_ = saved;
     }
@@ -126,6 +141,8 @@ class TPageWriter {
   void operator()(const TPictureItem& p) {
     if (p.Picture.Empty()) return;
     Flush();
+    FlushLines();
+    EndText();
     const std::string& name = res_.Image(p.Picture);
     out_ += "q\n";
     const bool inside = p.Rect.Left >= p.Clip.Left - kEps && p.Rect.Top >= p.Clip.Top - kEps &&
@@ -148,6 +165,30 @@ class TPageWriter {
 
  private:
   enum TPending { kNone, kFill, kStroke };
+
+  void BeginText() {
+    if (inText_) return;
+    out_ += "BT\n";
+    inText_ = true;
+    lx_ = ly_ = 0;
+  }
+  void EndText() {
+    if (!inText_) return;
+    out_ += "ET\n";
+    inText_ = false;
+  }
+
+  void FlushLines() {
+    if (lines_.empty()) return;
+    Flush();
+    EndText();
+    SetStroke(lineColor_);
+    SetPen(linePen_);
+    out_ += lines_;
+    out_ += "S\n";
+    lines_.clear();
+    seen_.clear();
+  }
 
   void Flush() {
     if (pending_ == kFill) out_ += "f\n";
@@ -304,6 +345,12 @@ class TPageWriter {
   std::string out_;
   TState st_;
   TPending pending_ = kNone;
+  bool inText_ = false;
+  double lx_ = 0, ly_ = 0;  // start of the last text line, text space
+  std::string lines_;       // pending line path
+  TPen linePen_;
+  TColor lineColor_;
+  std::unordered_set<std::string> seen_;
 };
 
 }  // namespace
