@@ -2,6 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
 #include "platform/report/ReportData.h"
 
 namespace fisc::report {
@@ -16,8 +20,27 @@ std::string PrintFamily(std::string_view name) {
 
 namespace {
 
+// The Liberation families where Debian's fonts-liberation puts them: the
+// files fontconfig would pick, without the cost of starting fontconfig.
+std::string LiberationFile(const std::string& family, bool bold, bool italic) {
+  static constexpr std::string_view kFamilies[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono",
+                                                   "Liberation Sans Narrow"};
+  for (std::string_view f : kFamilies) {
+    if (family != f) continue;
+    std::string name;
+    for (char c : f)
+      if (c != ' ') name += c;
+    const char* style = bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular");
+    std::string path = "/usr/share/fonts/truetype/liberation/" + name + "-" + style + ".ttf";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return {};
+}
+
 // The file fontconfig picks for a family and style; empty when none.
 std::string MatchFile(const std::string& family, bool bold, bool italic) {
+  if (std::string known = LiberationFile(family, bold, italic); !known.empty()) return known;
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

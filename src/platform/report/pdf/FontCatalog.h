@@ -1,6 +1,7 @@
 #pragma once
-// The font files of a template's fonts, found through fontconfig as Qt
-// finds them: "Arial" prints with Liberation Sans, "Times New Roman" with
+// The font files of a template's fonts, found as Qt finds them (the
+// Liberation families straight from fonts-liberation's folder, any other
+// through fontconfig): "Arial" prints with Liberation Sans, "Times New Roman" with
 // Liberation Serif, "Courier New" with Liberation Mono, "Arial Narrow" with
 // Liberation Sans Narrow; bold and italic pick the family's own files.
 // Each file is opened once and lives as long as the catalogue.

@@ -34,7 +34,7 @@ struct TState {
 class TPageWriter {
  public:
   TPageWriter(const TPreparedPage& page, const TFontCatalog& fonts, TPdfResources& res)
-      : page_(page), fonts_(fonts), res_(res), height_(page.Height * kPtPerMM) {
+      : page_(page), fonts_(fonts), res_(res), height_(PagePoints(page.Height)) {
     out_.reserve(64 * 1024);
   }
 
@@ -354,6 +354,8 @@ class TPageWriter {
 };
 
 }  // namespace
+
+double PagePoints(double mm) { return std::round(mm * kPtPerMM); }
 
 double DrawnPointSize(double size) { return std::round(size * kDpi / 72.0) * 72.0 / kDpi; }
 

@@ -14,6 +14,10 @@ namespace fisc::report {
 
 std::string PageContent(const TPreparedPage& page, const TFontCatalog& fonts, TPdfResources& resources);
 
+// A paper side in whole points, as Qt's PDF writer gives it (A4 is
+// 595 x 842).
+double PagePoints(double mm);
+
 // The point size Qt draws a font of `size` points with at 1200 dpi: a
 // whole number of pixels per em.
 double DrawnPointSize(double size);

@@ -7,8 +7,6 @@ namespace fisc::report {
 
 namespace {
 
-constexpr double kPtPerMM = 72.0 / 25.4;
-
 void InfoEntry(std::string& o, const char* key, const std::string& value) {
   if (value.empty()) return;
   o += key;
@@ -30,9 +28,9 @@ std::string WriteReportPdf(const TPreparedReport& report, const TFontCatalog& fo
     o += "<</Type/Page/Parent ";
     AppendInt(o, pages);
     o += " 0 R/MediaBox[0 0 ";
-    AppendNumber(o, page.Width * kPtPerMM, 2);
+    AppendNumber(o, PagePoints(page.Width), 0);
     o += ' ';
-    AppendNumber(o, page.Height * kPtPerMM, 2);
+    AppendNumber(o, PagePoints(page.Height), 0);
     o += "]/Resources ";
     AppendInt(o, resources.Object());
     o += " 0 R/Contents ";
