@@ -15,6 +15,8 @@ PACKAGES=(
   # xBase tables: cross-checks of the table layer against other readers/writers.
   python3-dbf python3-dbfread pgdbf
   softhsm2 libengine-pkcs11-openssl gnutls-bin
+  # The report engine's own PDF writer: shaping and subsetting, font files.
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev
 )
 
 missing=()

@@ -48,9 +48,12 @@ TReportEngine::TBandLayout TReportEngine::LayoutBand(TReportBand& band, double w
     for (const auto& p : placed) height = std::max(height, p.Obj->Top + p.Height);
   for (auto& p : placed)
     if (p.Obj->StretchToBand) p.Height = std::max(p.Height, height - p.Obj->Top);
-  for (auto& p : placed) {
-    object_ = p.Obj->Name;
-    EmitObject(p, lay.Items);
+  // Counting pages needs the heights only.
+  if (!countOnly_) {
+    for (auto& p : placed) {
+      object_ = p.Obj->Name;
+      EmitObject(p, lay.Items);
+    }
   }
   lay.Height = height;
   return lay;
@@ -61,6 +64,7 @@ void TReportEngine::MeasureObject(TPlaced& p) {
   switch (o.Kind) {
     case okText: {
       std::string text = Expand(o, o.Text);
+      if (countOnly_ && !o.CanGrow) break;  // its lines only matter when drawn
       p.Lines = BreakText(m_, o, text);
       if (o.CanGrow) p.Height = std::max(p.Height, TextBlockHeight(m_, o, p.Lines.size()));
       break;
@@ -69,7 +73,7 @@ void TReportEngine::MeasureObject(TPlaced& p) {
       p.Value = Expand(o, o.BarcodeText);
       break;
     case okPicture:
-      p.Picture = PictureOf(o);
+      if (!countOnly_) p.Picture = PictureOf(o);
       break;
     case okSubreport:
       p.Sub = LayoutSubreport(o);

@@ -75,7 +75,7 @@ bool TReport::PrepareReport(bool clearLastReport) {
   try {
     totalPages_ = 0;
     if (UsesTotalPages()) {
-      TReportEngine counting(*this, *measurer_);
+      TReportEngine counting(*this, *measurer_, true);
       ok = counting.Run();
       totalPages_ = prepared_.PageCount() - keep;
       prepared_.Truncate(keep);

@@ -35,8 +35,8 @@ bool IsBodyKind(TBandKind k) { return k == bkMasterData || k == bkHeader || k ==
 
 }  // namespace
 
-TReportEngine::TReportEngine(TReport& report, const IReportMeasurer& measurer)
-    : report_(report), m_(measurer), work_(report.Template) {}
+TReportEngine::TReportEngine(TReport& report, const IReportMeasurer& measurer, bool countOnly)
+    : report_(report), m_(measurer), countOnly_(countOnly), work_(report.Template) {}
 
 // ---------------------------------------------------------------- checks
 

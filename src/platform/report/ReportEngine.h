@@ -38,7 +38,9 @@ class TRestore {
 
 class TReportEngine final : public TReportContext {
  public:
-  TReportEngine(TReport& report, const IReportMeasurer& measurer);
+  // `countOnly`: the pass that only counts pages (for TotalPages) - bands
+  // are measured, nothing is drawn, so the pages it leaves hold no items.
+  TReportEngine(TReport& report, const IReportMeasurer& measurer, bool countOnly = false);
 
   // Appends the pages of one document to the report's prepared pages.
   // Returns false when nothing printable exists or OnProgress cancelled
@@ -116,6 +118,7 @@ class TReportEngine final : public TReportContext {
 
   TReport& report_;
   const IReportMeasurer& m_;
+  bool countOnly_ = false;
   TReportTemplate work_;  // the template as handlers change it during this preparation
 
   std::unordered_map<std::string, TReportBand*> bands_;      // lower-case name

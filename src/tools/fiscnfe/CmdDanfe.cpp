@@ -26,13 +26,16 @@ namespace fisc::tools {
 #ifdef FISC_FISCNFE_DANFE
 namespace {
 
-// Rendering needs Qt's fonts, hence a QGuiApplication. A program (or test)
-// that has one already keeps it; otherwise one lives for this command only,
-// off-screen unless QT_QPA_PLATFORM asks for something else.
+// Qt's PDF road (FISC_PDF_WRITER=qt) needs Qt's fonts, hence a
+// QGuiApplication; the report engine's own writer needs none. A program (or
+// test) that has one already keeps it; otherwise one lives for this command
+// only, off-screen unless QT_QPA_PLATFORM asks for something else.
 class QtParaRenderizar {
  public:
   QtParaRenderizar() {
     if (QCoreApplication::instance()) return;
+    const char* escritor = std::getenv("FISC_PDF_WRITER");
+    if (escritor == nullptr || std::string(escritor) != "qt") return;
     const char* plataforma = std::getenv("QT_QPA_PLATFORM");
     if (plataforma == nullptr || *plataforma == '\0') argc_ = 3;
     app_ = std::make_unique<QGuiApplication>(argc_, argv_);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -10,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -22,6 +26,7 @@
 #include "platform/report/qt/QtFonts.h"
 #include "platform/report/ReportTypes.h"
 #include "platform/report/qt/ReportUi.h"
+#include "platform/report/pdf/PdfReportWriter.h"
 
 namespace fisc::report {
 
@@ -84,6 +89,47 @@ class TArquivoParcial {
   bool mantido_ = false;
 };
 
+// Pictures only Qt reads (PNG, GIF, BMP), as bitmaps for the native writer.
+TPicture DecodeWithQt(const TPicture& p) {
+  const std::string& bytes = p.Encoded();
+  QImage img = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+  if (img.isNull()) return TPicture();
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  std::vector<uint32_t> px(static_cast<size_t>(img.width()) * static_cast<size_t>(img.height()));
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    std::copy(line, line + img.width(), px.begin() + static_cast<std::ptrdiff_t>(y) * img.width());
+  }
+  return TPicture::FromPixels(img.width(), img.height(), std::move(px));
+}
+
+bool UseNativeWriter(const TPdfExportOptions& options) {
+  const char* env = std::getenv("FISC_PDF_WRITER");
+  if (env && std::string_view(env) == "qt") return false;
+  return options.NativeWriter;
+}
+
+// The native writer's file, whole, into the partial file.
+void WriteNative(const TPreparedReport& report, const TPdfExportOptions& options, const TArquivoParcial& parcial,
+                 const std::string& fileName) {
+  TPdfWriteOptions w;
+  w.Info = TPdfDocumentInfo{options.Title,   options.Author,   options.Subject, options.Keywords,
+                            options.Creator, options.Producer, PdfDate()};
+  w.DecodePicture = DecodeWithQt;
+  std::shared_ptr<const TFontCatalog> fonts = options.Fonts ? options.Fonts : std::make_shared<TFontCatalog>();
+  const std::string bytes = WriteReportPdf(report, *fonts, w);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(parcial.Fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      throw EReportError("Não foi possível gravar o arquivo PDF \"" + fileName + "\": " + std::strerror(errno) + ".");
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(parcial.Fd()) != 0)
+    throw EReportError("Não foi possível gravar o arquivo PDF \"" + fileName + "\": " + std::strerror(errno) + ".");
+}
+
 }  // namespace
 
 bool ExportToPdf(const TPreparedReport& report, const TPdfExportOptions& options, QWidget* parent) {
@@ -104,6 +150,15 @@ bool ExportToPdf(const TPreparedReport& report, const TPdfExportOptions& options
   if (!st && tipo != std::filesystem::file_type::not_found && tipo != std::filesystem::file_type::regular &&
       tipo != std::filesystem::file_type::symlink)
     throw EReportError("O destino \"" + fileName + "\" existe e não é um arquivo comum: o PDF não foi gravado.");
+  if (UseNativeWriter(options)) {
+    TArquivoParcial parcial(fileName);
+    WriteNative(report, options, parcial, fileName);
+    std::error_code ec;
+    std::filesystem::rename(parcial.Path(), fileName, ec);
+    if (ec) throw EReportError("Não foi possível gravar o arquivo PDF \"" + fileName + "\": " + ec.message() + ".");
+    parcial.Keep();
+    return true;
+  }
   EnsureReportFonts();
 
   TArquivoParcial parcial(fileName);

@@ -1,12 +1,28 @@
 #include "platform/report/qt/QtReport.h"
 
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/report/pdf/FontMeasurer.h"
 #include "platform/report/qt/PreviewDialog.h"
 #include "platform/report/qt/QtMeasurer.h"
 #include "platform/report/qt/ReportUi.h"
 
 namespace fisc::report {
 
-TQtReport::TQtReport() { SetMeasurer(std::make_shared<TQtMeasurer>()); }
+TQtReport::TQtReport() {
+  // The toolkit-free measurer gives Qt's own widths and metrics, shaping
+  // each text once; its fonts go on to the PDF writer. FISC_PDF_WRITER=qt
+  // keeps the whole earlier road (Qt's measurer and Qt's PDF writer).
+  const char* env = std::getenv("FISC_PDF_WRITER");
+  if (env && std::string_view(env) == "qt") {
+    SetMeasurer(std::make_shared<TQtMeasurer>());
+    return;
+  }
+  auto measurer = std::make_shared<TFontMeasurer>();
+  PdfOptions.Fonts = measurer->Fonts();
+  SetMeasurer(std::move(measurer));
+}
 
 bool TQtReport::PrepareReport(bool clearLastReport) {
   TPrepareProgress progress(*this, ShowProgress);

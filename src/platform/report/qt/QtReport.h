@@ -18,8 +18,9 @@ namespace fisc::report {
 
 class TQtReport : public TReport {
  public:
-  // Installs the Qt text measurer. REQUIRES: a QGuiApplication exists
-  // (QApplication for the preview and dialogs); throws EReportError if not.
+  // Installs the text measurer (TFontMeasurer: no toolkit needed to
+  // prepare and export to PDF; the preview and dialogs need a
+  // QApplication).
   TQtReport();
 
   // Show a progress window while preparing (only where a display exists).

@@ -1,0 +1,115 @@
+// The DANFE to PDF, today's Qt road against the report engine's own
+// writer, in one binary: a real invoice of 41 items and one of 990 made
+// from it (its items repeated in order and renumbered, everything else as
+// it stands - as the peers' make_synth.py makes the file they are timed
+// on). Each run is one document, warm: XML into the component, data sets,
+// layout, PDF file. The file size is reported too.
+//
+// The invoices come from ../shared/reference (skipped when absent).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "nfe/danfere/FrmDANF.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
+#include "platform/report/qt/QtMeasurer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Ler(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The source's items repeated in order up to `itens`, renumbered.
+std::string Sintetica(const std::string& fonte, int itens) {
+  static const std::regex det(R"(<det nItem="\d+">[\s\S]*?</det>)");
+  std::vector<std::string> corpos;
+  size_t inicio = std::string::npos, fim = 0, fimPrimeiro = 0, inicioSegundo = 0;
+  for (auto it = std::sregex_iterator(fonte.begin(), fonte.end(), det); it != std::sregex_iterator(); ++it) {
+    const size_t pos = static_cast<size_t>(it->position());
+    if (inicio == std::string::npos) {
+      inicio = pos;
+      fimPrimeiro = pos + static_cast<size_t>(it->length());
+    } else if (corpos.size() == 1) {
+      inicioSegundo = pos;
+    }
+    fim = pos + static_cast<size_t>(it->length());
+    corpos.push_back(it->str());
+  }
+  if (corpos.empty()) return fonte;
+  const std::string sep = corpos.size() > 1 ? fonte.substr(fimPrimeiro, inicioSegundo - fimPrimeiro) : "\n";
+  std::string out = fonte.substr(0, inicio);
+  for (int i = 0; i < itens; ++i) {
+    if (i) out += sep;
+    const std::string& corpo = corpos[static_cast<size_t>(i) % corpos.size()];
+    out += "<det nItem=\"" + std::to_string(i + 1) + "\">" + corpo.substr(corpo.find('>') + 1);
+  }
+  return out + fonte.substr(fim);
+}
+
+const std::string& Nota(int itens) {
+  static std::string n41, n990;
+  std::string& n = itens == 41 ? n41 : n990;
+  if (n.empty()) {
+    const fs::path ref = fs::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "nfe_v4.00_41itens_7dup.xml";
+    if (!fs::exists(ref)) return n;
+    n = Ler(ref);
+    if (itens != 41) n = Sintetica(n, itens);
+  }
+  return n;
+}
+
+// arg 0: items; arg 1: 0 = Qt's road (Qt measurer, QPdfWriter), 1 = the
+// engine's own writer.
+void DanfePdf(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
+  const bool nativo = state.range(1) == 1;
+  const std::string& xml = Nota(itens);
+  if (xml.empty()) {
+    state.SkipWithError("../shared/reference ausente");
+    return;
+  }
+  const std::string pdf = (fs::temp_directory_path() / ("danfe_pdf_bench_" + std::to_string(itens) + ".pdf")).string();
+  fisc::TFrmDANF form;
+  form.FiscNFeDANFERE1.MostrarStatus = false;
+  form.FiscNFeDANFERE1.Detalhado = true;
+  form.FiscNFeDANFERE1.ArquivoPDF = pdf;
+  if (!nativo) {
+    form.rptReport.SetMeasurer(std::make_shared<fisc::report::TQtMeasurer>());
+    form.rptReport.PdfOptions.NativeWriter = false;
+  }
+  fisc::TNotasFiscais& notas = form.FiscNFe1.NotasFiscais();
+  for (auto _ : state) {
+    notas.Clear();
+    notas.LoadFromString(xml);
+    notas.ImprimirPDF();
+  }
+  state.SetLabel(nativo ? "nativo" : "qt");
+  state.counters["paginas"] = form.rptReport.PreparedPages().PageCount();
+  state.counters["bytes"] = static_cast<double>(fs::file_size(pdf));
+  fs::remove(pdf);
+}
+BENCHMARK(DanfePdf)->ArgsProduct({{41, 990}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);  // Qt's road needs it
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
