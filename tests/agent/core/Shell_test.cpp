@@ -47,10 +47,18 @@ TEST(ValidarSoftwareAberto, IgnoraZumbisCopiasRenomeadasENomesComParenteses) {
   EXPECT_FALSE(ValidarSoftwareAberto("Pelorin", proc / "nao-existe"));
 }
 
-TEST(ValidarSoftwareAberto, ProcessoVerdadeiroSeEncontra) {
-  // This test program is running under its own name, once.
-  const std::string nome = fs::read_symlink("/proc/self/exe").filename().string();
-  EXPECT_FALSE(ValidarSoftwareAberto(nome));
+TEST(ValidarSoftwareAberto, LeAFichaRealDoNucleo) {
+  // The kernel's own stat line of this process, placed in a private list so
+  // that other copies of this test program (tests run in parallel) do not
+  // count: alone it is not a second instance, with a copy under another pid
+  // it is.
+  const std::string ficha = LerArquivo("/proc/self/stat");
+  const std::string nome = fs::read_symlink("/proc/self/exe").filename().string().substr(0, 15);
+  PastaTemporaria proc;
+  GravarArquivo(proc / "4242" / "stat", ficha);
+  EXPECT_FALSE(ValidarSoftwareAberto(nome, proc.Caminho()));
+  GravarArquivo(proc / "4243" / "stat", ficha);
+  EXPECT_TRUE(ValidarSoftwareAberto(nome, proc.Caminho()));
 }
 
 void Tocar(const fs::path& p, TDateTime quando) {
