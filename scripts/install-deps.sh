@@ -15,6 +15,9 @@ PACKAGES=(
   # xBase tables: cross-checks of the table layer against other readers/writers.
   python3-dbf python3-dbfread pgdbf
   softhsm2 libengine-pkcs11-openssl gnutls-bin
+  # The .deb: cpack's dependency list (dpkg-shlibdeps) and the Qt platform
+  # plugins the package depends on.
+  dpkg-dev qt6-qpa-plugins
 )
 
 missing=()
