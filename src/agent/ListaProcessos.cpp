@@ -28,7 +28,14 @@ bool SoDigitos(const std::string& s) {
 std::optional<std::string> NomeDoProcesso(const fs::path& stat) {
   std::ifstream in(stat, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string linha((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string linha;
+  try {
+    linha.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    // A process that ends after the open fails the read (ESRCH), which
+    // libstdc++ raises: it is gone, so it counts for nothing.
+    return std::nullopt;
+  }
   const auto abre = linha.find('(');
   const auto fecha = linha.rfind(')');
   if (abre == std::string::npos || fecha == std::string::npos || fecha < abre) return std::nullopt;

@@ -66,12 +66,17 @@ int main(int argc, char** argv) {
   }
 
   inicio.PastasAutostart = PastasAutostart();
-  std::error_code ec;
+  // The entry starts the agent from the session's folder: absolute paths.
+  const auto absoluta = [](const std::filesystem::path& p) {
+    std::error_code ec;
+    const std::filesystem::path a = std::filesystem::absolute(p, ec);
+    return (ec ? p : a).string();
+  };
   if (opcoes->PastaAplicacao)
-    inicio.ArgumentosAutostart = {"--app-dir", std::filesystem::absolute(*opcoes->PastaAplicacao, ec).string()};
+    inicio.ArgumentosAutostart = {"--app-dir", absoluta(*opcoes->PastaAplicacao)};
   if (opcoes->Raiz) {
     inicio.ArgumentosAutostart.push_back("--raiz");
-    inicio.ArgumentosAutostart.push_back(std::filesystem::absolute(*opcoes->Raiz, ec).string());
+    inicio.ArgumentosAutostart.push_back(absoluta(*opcoes->Raiz));
   }
   EscolherPlataforma();
   QApplication app(argc, argv);

@@ -43,6 +43,9 @@ TEST(ValidarSoftwareAberto, IgnoraZumbisCopiasRenomeadasENomesComParenteses) {
   Processo(proc, "201", "Pelorin", 'Z');
   Processo(proc, "202", "Pelorin2");
   Processo(proc, "203", "x) (Pelorin");
+  // A stat that opens but cannot be read, as for a process that ended
+  // meanwhile: counts for nothing, never an exception.
+  fs::create_directories(proc / "204" / "stat");
   EXPECT_FALSE(ValidarSoftwareAberto("Pelorin", proc.Caminho()));
   EXPECT_FALSE(ValidarSoftwareAberto("Pelorin", proc / "nao-existe"));
 }

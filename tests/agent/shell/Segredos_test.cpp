@@ -239,8 +239,18 @@ TEST_F(Segredo, ImportacaoEExecucaoNaoMostramSenhaNemChave) {
                     "\n[SP.producao]\nNfeConsulta=" + aut.Url("/ws/NFeConsultaProtocolo4.asmx") + "\n");
   ::setenv("FISC_ENDERECOS", (t / "enderecos.ini").c_str(), 1);
 
-  EXPECT_EQ(Rodar({kPelorin, "--once", "--app-dir", app.string(), "--raiz", (t / "raiz").string()}), 0)
-      << ultimaSaida;
+  // One agent per machine, found by process name: run under another name so
+  // as not to stop the agent tests running beside this one, and wait should
+  // two of them be running.
+  const fs::path pelorin = t / "pelorin-segredo";
+  fs::create_symlink(kPelorin, pelorin);
+  int fim = 1;
+  for (int tentativa = 0; tentativa < 60; ++tentativa) {
+    fim = Rodar({pelorin.string(), "--once", "--app-dir", app.string(), "--raiz", (t / "raiz").string()});
+    if (fim != 1 || ultimaSaida.find("outra instância") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  ASSERT_EQ(fim, 0) << ultimaSaida;
   fs::path log;
   for (const auto& e : fs::directory_iterator(app / "Log")) log = e.path();
   const std::string linhas = Win1252ToUtf8(LerArquivo(log));
