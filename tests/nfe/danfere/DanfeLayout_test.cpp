@@ -93,7 +93,7 @@ TEST_F(DanfeLayoutTest, CelulasDoCabecalho) {
       {"NATUREZA DA OPERAÇÃO", "VENDA", 0, 32, 118},
       // The protocol cell takes its caption from the data and centres its
       // bold value higher up.
-      {"PROTOCOLO DE AUTORIZAÇÃO DE USO", "135150000000001 14/12/2026 10:11:12", 118, 32, 82, Centro, 2.2},
+      {"PROTOCOLO DE AUTORIZAÇÃO DE USO", "135150000000001 14/12/2026 10:11:12", 118, 32, 82, Centro, 2.5},
       {"INSCRIÇÃO ESTADUAL", "111222333444", 0, 39, 67},
       {"INSCRIÇÃO ESTADUAL DO SUBSTITUTO TRIBUTÁRIO", "", 67, 39, 67},
       {"CNPJ", "11.222.333/0001-81", 134, 39, 66},
@@ -125,7 +125,7 @@ TEST_F(DanfeLayoutTest, CelulasDoImpostoETransporte) {
       // Money: thousands separators, two decimals, right-aligned.
       {"BASE DE CÁLCULO DO ICMS", "800,00", 0, 4, 38, Dir},
       {"VALOR DO ICMS", "144,00", 38, 4, 38, Dir},
-      {"BASE DE CÁLCULO DO ICMS SUBSTITUIÇÃO", "0,00", 76, 4, 38, Dir},
+      {"BASE DE CÁLCULO DO ICMS ST", "0,00", 76, 4, 38, Dir},  // 5 pt captions: the long form is wider than the cell
       {"VALOR DO ICMS SUBSTITUIÇÃO", "0,00", 114, 4, 38, Dir},
       {"VALOR TOTAL DOS PRODUTOS", "800,00", 152, 4, 48, Dir, 2.2},
       {"VALOR DO FRETE", "12,50", 0, 11, 30.4, Dir},

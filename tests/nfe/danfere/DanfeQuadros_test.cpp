@@ -258,7 +258,7 @@ TEST_F(DanfeQuadros, EveryTimeOfOneDanfeInTheIssuersLocalTime) {
     const double topoDest = kMargemSup + kAlturaCanhoto + kAlturaCabecalho;
     EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 14.0, 33, 4.5)), c.DataSaida);
     EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 21.0, 33, 4.5)), c.HoraSaida);
-    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 118, kMargemSup + kAlturaCanhoto + 34.2, 82, 4.8)), c.Protocolo);
+    EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 118, kMargemSup + kAlturaCanhoto + 34.5, 82, 4.5)), c.Protocolo);
     EXPECT_EQ(Juntar(NaCaixa(p, kMargemEsq + 167, topoDest + 7.0, 33, 4.5)), "15/05/2024");
   }
 }
