@@ -12,12 +12,23 @@ ext=$(mktemp)
 trap 'rm -f "$ext"' EXIT
 printf '%s\n' "basicConstraints=CA:FALSE" "keyUsage=critical,digitalSignature,keyEncipherment" \
   "extendedKeyUsage=clientAuth" > "$ext"
-serial=$(( ($(date +%s%N) / 1000) % 1000000000000 ))
-for cnpj in "$@"; do
-  serial=$((serial + 1))
+base=$(( ($(date +%s%N) / 1000) % 1000000000000 ))
+emitir() {  # serial CNPJ
   openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes \
-    -keyout "$out/$cnpj.key" -subj "/C=BR/O=ICP-Brasil/CN=EMPRESA $cnpj:$cnpj" 2>/dev/null |
-    openssl x509 -req -CA "$pki/raiz.pem" -CAkey "$pki/raiz.key" -set_serial "$serial" \
-      -days 825 -extfile "$ext" -out "$out/$cnpj.pem" 2>/dev/null
-  chmod 600 "$out/$cnpj.key"
+    -keyout "$out/$2.key" -subj "/C=BR/O=ICP-Brasil/CN=EMPRESA $2:$2" 2>/dev/null |
+    openssl x509 -req -CA "$pki/raiz.pem" -CAkey "$pki/raiz.key" -set_serial "$1" \
+      -days 825 -extfile "$ext" -out "$out/$2.pem" 2>/dev/null
+  chmod 600 "$out/$2.key"
+}
+# One share of the list per core: a thousand companies take a while.
+jobs=$(nproc 2>/dev/null || echo 1)
+cnpjs=("$@")
+for ((j = 0; j < jobs; j++)); do
+  (
+    for ((i = j; i < ${#cnpjs[@]}; i += jobs)); do emitir $((base + i + 1)) "${cnpjs[i]}"; done
+  ) &
 done
+falhas=0
+for ((j = 0; j < jobs; j++)); do wait -n || falhas=1; done
+for c in "$@"; do [ -s "$out/$c.pem" ] || falhas=1; done
+exit $falhas

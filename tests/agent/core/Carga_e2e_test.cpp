@@ -104,6 +104,7 @@ TEST_F(CargaE2E, UmaExecucaoPassaPorTodasAsEmpresas) {
               "por_empresa=%.1fms acima=%.1fms pico=%.1fMiB (antes %.1fMiB)\n",
               n, execucao, nuas, execucao / nuas, 1000 * execucao / n, 1000 * (execucao - nuas) / n,
               static_cast<double>(pico) / 1024, static_cast<double>(antes) / 1024);
+  std::fflush(stdout);
 }
 
 TEST_F(CargaE2E, RodadasSeguidasComFalhasAleatoriasNaoPerdemNemRepetem) {
@@ -144,6 +145,7 @@ TEST_F(CargaE2E, RodadasSeguidasComFalhasAleatoriasNaoPerdemNemRepetem) {
               "rss_rodada%d=%.1fMiB\n",
               rodadas, m.Chaves.size(), fds1, rodadas, fdsN, static_cast<double>(rss1) / 1024, rodadas,
               static_cast<double>(rssN) / 1024);
+  std::fflush(stdout);
 }
 
 TEST_F(CargaE2E, ExecucoesMortasEmPontosAleatorios) {
@@ -170,7 +172,7 @@ TEST_F(CargaE2E, ExecucoesMortasEmPontosAleatorios) {
       m.Rodar();
       ::_exit(0);
     }
-    const auto espera = std::chrono::microseconds(sorteio() % static_cast<unsigned>(duracao.count() * 3 + 1));
+    const auto espera = std::chrono::microseconds(sorteio() % static_cast<unsigned>(duracao.count() + 1));
     std::this_thread::sleep_for(espera);
     ::kill(filho, SIGKILL);
     int st = 0;
@@ -186,6 +188,7 @@ TEST_F(CargaE2E, ExecucoesMortasEmPontosAleatorios) {
     EXPECT_EQ(m.Linha(k), "Firma " + std::to_string(k) + " - Operacao realizada sem erros.");
   ConferirLivros(m);
   std::printf("MORTES: execucoes=%d mortas_em_curso=%d documentos=%zu\n", mortes, mortas, m.Chaves.size());
+  std::fflush(stdout);
 }
 
 }  // namespace
