@@ -44,9 +44,10 @@ TEST(FontMeasurer, WidthsAndLineMetricsMatchQt) {
 TEST(FontMeasurer, PictureSizesFromTheirHeaders) {
   TFontMeasurer m;
   // A 3x2 PNG header, a 5x7 GIF, a JPEG SOF0 of 4x9, a BMP of 6x8.
-  std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0", 33);
-  std::string gif("GIF89a\x05\0\x07\0\0\0\0", 13);
-  std::string jpg("\xFF\xD8\xFF\xC0\0\x11\x08\0\x09\0\x04\x03\0\0\0\0\0", 17);
+  static const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x03\0\0\0\x02\x08\x06\0\0\0";
+  static const char kGif[] = "GIF89a\x05\0\x07\0\0\0\0";
+  static const char kJpg[] = "\xFF\xD8\xFF\xC0\0\x11\x08\0\x09\0\x04\x03\0\0\0\0\0";
+  std::string png(kPng, sizeof kPng - 1), gif(kGif, sizeof kGif - 1), jpg(kJpg, sizeof kJpg - 1);
   std::string bmp(30, '\0');
   bmp[0] = 'B';
   bmp[1] = 'M';
