@@ -1,5 +1,6 @@
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -53,6 +54,13 @@ std::string LerArquivo(const std::string& caminho) {
   std::error_code ec;
   if (std::filesystem::is_directory(caminho, ec))
     throw EFiscNFeException("O caminho indicado é uma pasta, não um arquivo: " + caminho);
+  // Far larger than any real invoice (990 items, 120 duplicates): refused
+  // before it is read whole into memory.
+  constexpr std::uintmax_t kTamanhoMaximo = std::uintmax_t{50} << 20;
+  const std::uintmax_t tamanho = std::filesystem::file_size(caminho, ec);
+  if (!ec && tamanho > kTamanhoMaximo)
+    throw EFiscNFeException("O arquivo \"" + caminho + "\" tem " + std::to_string(tamanho >> 20) +
+                            " MiB, mais do que qualquer NF-e (limite de 50 MiB): não foi lido.");
   std::ifstream f(caminho, std::ios::binary);
   if (!f)
     throw EFiscNFeException("Arquivo não encontrado ou sem permissão de leitura: " + caminho);

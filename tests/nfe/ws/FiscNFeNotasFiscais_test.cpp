@@ -182,6 +182,20 @@ TEST_F(NotasFiscaisTest, AMultiInvoiceFileCutInTheMiddleIsReportedAsCut) {
   EXPECT_EQ(nfe.NotasFiscais().Count(), 2);
 }
 
+// A file larger than any invoice is refused by its size, before it is read
+// (a sparse file: the test costs no disk).
+TEST_F(NotasFiscaisTest, AFileLargerThanAnyInvoiceIsRefusedUnread) {
+  const std::string path = Arquivo("enorme.xml", ProcXml(Nota{}, "P1"));
+  fs::resize_file(path, (std::uintmax_t{50} << 20) + 1);
+  try {
+    notas_.LoadFromFile(path);
+    ADD_FAILURE() << "no error";
+  } catch (const EFiscNFeException& e) {
+    EXPECT_NE(std::string(e.what()).find("50 MiB"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(notas_.Count(), 0);
+}
+
 TEST_F(NotasFiscaisTest, ConfigurationDescribesTheLastInvoiceLoaded) {
   Nota nfce;
   nfce.mod = 65;
