@@ -102,6 +102,40 @@ void BM_Pugixml_990Itens(benchmark::State& state) {
 }
 BENCHMARK(BM_Pugixml_990Itens)->Unit(benchmark::kMillisecond);
 
+// Reading time against the item count (99 and 990, the layout's maximum):
+// per item it must stay flat. Arg 1 = 1 reads the same invoice re-indented
+// (a line break and a tab inside every item tag and between all tags), the
+// path where the tags are first rewritten into the readers' form.
+std::string Reindentada(std::string s) {
+  std::string r;
+  r.reserve(s.size() * 5 / 4);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<' && s.compare(i, 11, "<det nItem=") == 0) {
+      r += "<det\n\t nItem = ";
+      i += 10;
+      continue;
+    }
+    r += s[i];
+    if (s[i] == '>' && i + 1 < s.size() && s[i + 1] == '<') r += "\n\t";
+  }
+  return r;
+}
+
+void BM_TNFeR_Itens(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
+  const std::string texto = state.range(1) ? Reindentada(NotaGerada(itens)) : NotaGerada(itens);
+  for (auto _ : state) {
+    fisc::TNFe nfe;
+    fisc::TNFeR r(nfe);
+    r.Leitor.SetArquivo(texto);
+    r.LerXml();
+    if (nfe.Det.Count() != itens) state.SkipWithError("itens perdidos");
+    benchmark::DoNotOptimize(nfe.Det.Count());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * itens);
+}
+BENCHMARK(BM_TNFeR_Itens)->Args({99, 0})->Args({990, 0})->Args({99, 1})->Args({990, 1})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 #include "MainComHeapEstavel.h"

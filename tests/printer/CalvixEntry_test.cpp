@@ -294,6 +294,9 @@ TEST_F(CalvixExecucao, APdfThatCannotBeMadeIsAnErrorNotASilentSuccess) {
     if (c.conteudo.empty() || std::string(c.chave) == "evento") {
       EXPECT_NE(avisos.erros[0].find("não contém nenhuma NF-e"), std::string::npos) << avisos.erros[0];
     }
+    if (std::string(c.chave) == "truncado") {
+      EXPECT_NE(avisos.erros[0].find("truncado"), std::string::npos) << avisos.erros[0];
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -53,6 +54,13 @@ std::string LerArquivo(const std::string& caminho) {
   std::error_code ec;
   if (std::filesystem::is_directory(caminho, ec))
     throw EFiscNFeException("O caminho indicado é uma pasta, não um arquivo: " + caminho);
+  // Far larger than any real invoice (990 items, 120 duplicates): refused
+  // before it is read whole into memory.
+  constexpr std::uintmax_t kTamanhoMaximo = std::uintmax_t{50} << 20;
+  const std::uintmax_t tamanho = std::filesystem::file_size(caminho, ec);
+  if (!ec && tamanho > kTamanhoMaximo)
+    throw EFiscNFeException("O arquivo \"" + caminho + "\" tem " + std::to_string(tamanho >> 20) +
+                            " MiB, mais do que qualquer NF-e (limite de 50 MiB): não foi lido.");
   std::ifstream f(caminho, std::ios::binary);
   if (!f)
     throw EFiscNFeException("Arquivo não encontrado ou sem permissão de leitura: " + caminho);
@@ -211,6 +219,23 @@ std::shared_ptr<const std::string> ParaLeitura(const std::shared_ptr<const std::
 }
 }  // namespace
 
+namespace {
+// Whether texto holds an opening tag of nome (in the readers' form).
+bool AbreMarca(std::string_view texto, std::string_view nome) {
+  const std::string abre = "<" + std::string(nome);
+  for (std::size_t p = AcharTexto(texto, abre); p != std::string_view::npos; p = AcharTexto(texto, abre, p + 1)) {
+    const std::size_t d = p + abre.size();
+    if (d < texto.size() && (texto[d] == '>' || texto[d] == ' ' || texto[d] == '/')) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void Truncado(const std::string& arquivo, int completas) {
+  throw EFiscNFeException("O arquivo \"" + arquivo + "\" está truncado: depois de " + std::to_string(completas) +
+                          " NF-e completa(s), a seguinte termina antes do fim (o arquivo foi cortado).");
+}
+}  // namespace
+
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
   auto original = std::make_shared<const std::string>(TextoUtf8(LerArquivo(CaminhoArquivo)));
   const std::shared_ptr<const std::string> texto = ParaLeitura(original);
@@ -231,6 +256,10 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
     if (fim == std::string_view::npos) fim = AcharTexto(resto, "</NFe>") + std::string_view("</NFe>").size();
 
     const std::string_view fragmento = resto.substr(0, fim);
+    // An invoice with its protocol that ends after the invoice but before
+    // the protocol's end was cut: printing it without its protocol would be
+    // a wrong DANFE.
+    if (!temProc && AbreMarca(fragmento, "nfeProc")) Truncado(CaminhoArquivo, Count());
     resto = TrimBlanks(resto.substr(fim));
 
     NotaFiscal& nota = LerNota(texto, fragmento);
@@ -238,6 +267,8 @@ bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarN
     nota.NomeArq = CaminhoArquivo;
     if (AGerarNFe) GerarNFe();
   }
+  // An invoice that starts and never ends: the file was cut in the middle.
+  if (AbreMarca(resto, "NFe") || AbreMarca(resto, "nfeProc")) Truncado(CaminhoArquivo, Count());
   return true;
 }
 

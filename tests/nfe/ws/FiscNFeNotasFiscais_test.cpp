@@ -147,6 +147,55 @@ TEST_F(NotasFiscaisTest, SeveralInvoicesPerFileInFileOrder) {
   }
 }
 
+// A file of several invoices cut in the middle says so: neither "no
+// invoice" nor an invoice without the protocol the file had for it.
+TEST_F(NotasFiscaisTest, AMultiInvoiceFileCutInTheMiddleIsReportedAsCut) {
+  Nota a, b;
+  a.nNF = 1;
+  b.nNF = 2;
+  const std::string inteiro = ProcXml(a, "P1") + ProcXml(b, "P2");
+  const std::size_t segunda = inteiro.find("<nfeProc", 1);
+  struct Caso {
+    std::size_t corte;
+    const char* why;
+  } const casos[] = {
+      {inteiro.find("<det", segunda), "inside the second invoice"},
+      {inteiro.find("<protNFe", segunda), "between the second invoice and its protocol"},
+      {inteiro.find("<nProt>P2"), "inside the second protocol"},
+      {inteiro.find("<det"), "inside the first invoice"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.why);
+    TFiscNFe nfe;
+    const std::string path = Arquivo("cortado.xml", inteiro.substr(0, c.corte));
+    try {
+      nfe.NotasFiscais().LoadFromFile(path);
+      ADD_FAILURE() << "no error";
+    } catch (const EFiscNFeException& e) {
+      EXPECT_NE(std::string(e.what()).find("truncado"), std::string::npos) << e.what();
+    }
+    for (int i = 0; i < nfe.NotasFiscais().Count(); ++i)
+      EXPECT_FALSE(nfe.NotasFiscais()[i].NFe().procNFe.nProt.empty()) << "an invoice without its protocol";
+  }
+  TFiscNFe nfe;
+  EXPECT_TRUE(nfe.NotasFiscais().LoadFromFile(Arquivo("inteiro.xml", inteiro)));
+  EXPECT_EQ(nfe.NotasFiscais().Count(), 2);
+}
+
+// A file larger than any invoice is refused by its size, before it is read
+// (a sparse file: the test costs no disk).
+TEST_F(NotasFiscaisTest, AFileLargerThanAnyInvoiceIsRefusedUnread) {
+  const std::string path = Arquivo("enorme.xml", ProcXml(Nota{}, "P1"));
+  fs::resize_file(path, (std::uintmax_t{50} << 20) + 1);
+  try {
+    notas_.LoadFromFile(path);
+    ADD_FAILURE() << "no error";
+  } catch (const EFiscNFeException& e) {
+    EXPECT_NE(std::string(e.what()).find("50 MiB"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(notas_.Count(), 0);
+}
+
 TEST_F(NotasFiscaisTest, ConfigurationDescribesTheLastInvoiceLoaded) {
   Nota nfce;
   nfce.mod = 65;
