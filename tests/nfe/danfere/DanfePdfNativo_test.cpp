@@ -81,23 +81,38 @@ TImagem LerPgm(const fs::path& p) {
   return img;
 }
 
-// Share of 4x4 blocks whose mean grey differs by more than 48 of 255:
-// anti-aliasing of an edge moved by a fraction of a pixel stays below it,
-// a missing word, line or box does not.
+// Sum of the 4x4 block of `img` at (bx, by), moved by (dx, dy) pixels; the
+// block read past the border counts as white.
+int SomaBloco(const TImagem& img, int bx, int by, int dx, int dy) {
+  int soma = 0;
+  for (int y = by + dy; y < by + dy + 4; ++y)
+    for (int x = bx + dx; x < bx + dx + 4; ++x) {
+      if (x < 0 || y < 0 || x >= img.W || y >= img.H) {
+        soma += 255;
+        continue;
+      }
+      soma += img.Px[static_cast<size_t>(y) * static_cast<size_t>(img.W) + static_cast<size_t>(x)];
+    }
+  return soma;
+}
+
+// Share of 4x4 blocks whose mean grey differs by more than 48 of 255 from
+// the other page's, the other page's block also taken one pixel off in each
+// direction: anti-aliasing of an edge moved by a fraction of a pixel, or a
+// line that lies on a pixel boundary snapped to the neighbouring row by the
+// rasterizer, stays below it; a missing word, line or box does not.
 double BlocosDiferentes(const TImagem& a, const TImagem& b) {
   if (a.W != b.W || a.H != b.H) return 1;
   int total = 0, diferentes = 0;
   for (int by = 0; by + 4 <= a.H; by += 4)
     for (int bx = 0; bx + 4 <= a.W; bx += 4) {
-      int sa = 0, sb = 0;
-      for (int y = by; y < by + 4; ++y)
-        for (int x = bx; x < bx + 4; ++x) {
-          const size_t i = static_cast<size_t>(y) * static_cast<size_t>(a.W) + static_cast<size_t>(x);
-          sa += a.Px[i];
-          sb += b.Px[i];
-        }
       ++total;
-      if (std::abs(sa - sb) > 48 * 16) ++diferentes;
+      const int sa = SomaBloco(a, bx, by, 0, 0);
+      bool igual = false;
+      for (int dy = -1; dy <= 1 && !igual; ++dy)
+        for (int dx = -1; dx <= 1 && !igual; ++dx)
+          igual = std::abs(sa - SomaBloco(b, bx, by, dx, dy)) <= 48 * 16;
+      if (!igual) ++diferentes;
     }
   return total ? static_cast<double>(diferentes) / total : 1;
 }

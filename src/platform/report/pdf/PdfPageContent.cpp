@@ -50,16 +50,15 @@ class TPageWriter {
     if (r.Fill.IsNone()) return;
     FlushLines();  // a fill may cover lines drawn before it
     EndText();
-    if (pending_ != kFill || !SameColor(st_.Fill, r.Fill)) {
-      Flush();
-      SetFill(r.Fill);
-      pending_ = kFill;
-    }
+    // One fill per rectangle: viewers snap a lone rectangle to whole pixels
+    // (bar code bars stay crisp on screen), never a path of many.
+    Flush();
+    SetFill(r.Fill);
     X(r.Rect.Left);
     Y(r.Rect.Bottom());
     Len(r.Rect.Width);
     Len(r.Rect.Height);
-    out_ += "re\n";
+    out_ += "re f\n";
   }
 
   // Lines wait in one path per pen and colour, each drawn once, until
