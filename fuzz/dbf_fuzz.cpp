@@ -13,35 +13,14 @@
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/DbfTable.h"
-
-namespace {
-
-std::uint32_t Le32(const uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-void Put(const std::filesystem::path& p, const uint8_t* data, std::size_t size) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-}  // namespace
+#include "TabelaDoFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace fisc::dbf;
   static const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("fisc_dbf_fuzz_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  if (size < 8) return 0;
-  std::size_t dbfLen = Le32(data), fptLen = Le32(data + 4);
-  const std::size_t rest = size - 8;
-  if (dbfLen > rest) dbfLen = rest;
-  if (fptLen > rest - dbfLen) fptLen = rest - dbfLen;
-  const uint8_t* p = data + 8;
-  Put(dir / "F.DBF", p, dbfLen);
-  Put(dir / "F.FPT", p + dbfLen, fptLen);
-  Put(dir / "F.CDX", p + dbfLen + fptLen, rest - dbfLen - fptLen);
+  if (!fuzz_tabela::GravarTabela(dir, data, size)) return 0;
   try {
     const DbfTable t = DbfTable::Open(dir / "F.DBF");
     const std::uint32_t n = t.RecordCount() < 64 ? t.RecordCount() : 64;

@@ -21,7 +21,7 @@ using namespace fisc::report;
 // Widths by bytes, so that malformed UTF-8 reaches the layout as it is.
 class ByteMeasurer : public IReportMeasurer {
  public:
-  double TextWidth(const TFont& f, std::string_view s) const override { return s.size() * f.Size * 0.2; }
+  double TextWidth(const TFont& f, std::string_view s) const override { return static_cast<double>(s.size()) * f.Size * 0.2; }
   TFontMetrics Metrics(const TFont& f) const override { return {f.Size * 0.3, f.Size * 0.1}; }
   std::optional<TPixelSize> PictureSize(const TPicture&) const override { return TPixelSize{10, 10}; }
 };

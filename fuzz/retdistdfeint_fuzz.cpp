@@ -31,7 +31,8 @@ std::string Base64(std::string_view d) {
   std::string s;
   uint32_t v = 0;
   int n = 0;
-  for (unsigned char c : d) {
+  for (const char ch : d) {
+    const auto c = static_cast<unsigned char>(ch);
     v = v << 8 | c;
     if (++n == 3) {
       s += k[v >> 18 & 63], s += k[v >> 12 & 63], s += k[v >> 6 & 63], s += k[v & 63];

@@ -12,7 +12,13 @@ scripts/install-deps.sh
 JOBS=$(nproc)
 BUILD=${FISC_TEST_BUILD_DIR:-build/test}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFISC_SANITIZE=ON
+# The compiler cache, when the machine has one, spares rebuilding what has
+# not changed since the last run.
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFISC_SANITIZE=ON "${LAUNCHER[@]}"
 cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

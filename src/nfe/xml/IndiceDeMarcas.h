@@ -27,7 +27,7 @@ struct ClassesDeNome {
   constexpr ClassesDeNome() : v() {
     for (int c = 0; c < 256; ++c)
       v[c] = static_cast<int16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    v['>'] = v[' '] = v[':'] = v['<'] = -1;
+    for (const char fim : {'>', ' ', ':', '<'}) v[static_cast<unsigned char>(fim)] = -1;
   }
   int16_t operator[](char c) const { return v[static_cast<unsigned char>(c)]; }
 };

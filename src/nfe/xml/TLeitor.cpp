@@ -19,8 +19,6 @@
 namespace fisc {
 namespace {
 
-constexpr size_t npos = std::string_view::npos;
-
 // The content of a field of grupo whose "<name>" stands at abre and whose
 // group's first "</name>" stands at fecha (npos: none): up to that closing
 // mark, trimmed; a closing mark before the field's start leaves it empty.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/report/ComparaPaginas.h"
 #include "platform/report/ReportTestSupport.h"
 #include "platform/report/pdf/PdfReportWriter.h"
 #include "platform/report/qt/PdfExport.h"
@@ -20,7 +21,9 @@ namespace fisc::report {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BlocosDiferentes;
 using testing::HaveTool;
+using testing::LerPgm;
 using testing::Quoted;
 using testing::RunCommand;
 using testing::TestDir;
@@ -81,42 +84,6 @@ TPreparedReport Pagina() {
   p.Items.push_back(TPictureItem{TRectMM{160, 230, 40, 30}, TRectMM{165, 235, 25, 20},
                                  TPicture::FromEncoded(Png(64, 48))});
   return r;
-}
-
-struct TImagem {
-  int W = 0, H = 0;
-  std::vector<unsigned char> Px;
-};
-
-TImagem LerPgm(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::string magic;
-  int maxv = 0;
-  TImagem img;
-  in >> magic >> img.W >> img.H >> maxv;
-  in.get();
-  img.Px.resize(static_cast<size_t>(img.W) * static_cast<size_t>(img.H));
-  in.read(reinterpret_cast<char*>(img.Px.data()), static_cast<std::streamsize>(img.Px.size()));
-  return img;
-}
-
-// Share of 4x4 blocks whose mean grey differs by more than 48 of 255.
-double BlocosDiferentes(const TImagem& a, const TImagem& b) {
-  if (a.W != b.W || a.H != b.H || a.W == 0) return 1;
-  int total = 0, diferentes = 0;
-  for (int by = 0; by + 4 <= a.H; by += 4)
-    for (int bx = 0; bx + 4 <= a.W; bx += 4) {
-      int sa = 0, sb = 0;
-      for (int y = by; y < by + 4; ++y)
-        for (int x = bx; x < bx + 4; ++x) {
-          const size_t i = static_cast<size_t>(y) * static_cast<size_t>(a.W) + static_cast<size_t>(x);
-          sa += a.Px[i];
-          sb += b.Px[i];
-        }
-      ++total;
-      if (std::abs(sa - sb) > 48 * 16) ++diferentes;
-    }
-  return static_cast<double>(diferentes) / total;
 }
 
 TEST(PdfReportWriter, EveryItemKindDrawnAsQtDrawsIt) {
