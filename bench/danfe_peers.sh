@@ -7,7 +7,7 @@
 # danfe_pdf_bench's native road run right after it.
 #   bench/danfe_peers.sh BUILD_DIR [PEERS_DIR]
 set -euo pipefail
-BUILD=${1:?build dir (Release)}
+BUILD=$(cd "${1:?build dir (Release)}" && pwd)
 PEERS=${2:-/tmp/peers}
 FISCNFE=$BUILD/src/tools/fiscnfe/fiscnfe
 BENCH=$BUILD/bench/danfe_pdf_bench
