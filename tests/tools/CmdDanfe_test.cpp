@@ -80,7 +80,7 @@ TEST_F(CmdDanfe, EveryInvoiceOfTheFileGoesIntoOnePdf) {
     EXPECT_NE(texto.find("EMITENTE 2"), std::string::npos);
   }
 
-  // A second run in the same process works as well (its own Qt session).
+  // A second run in the same process works as well.
   r = Danfe({xml.string(), "-o", pdf.string()});
   EXPECT_EQ(r.status, 0) << r.err;
 }

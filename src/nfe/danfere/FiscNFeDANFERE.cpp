@@ -174,13 +174,16 @@ void TFiscNFeDANFERE::DefinirInformacoesPDF(report::TPdfReport& rel, const std::
   pdf.FileName = std::move(arquivo);
 }
 
-void TFiscNFeDANFERE::ImprimirDANFEPDF(const TNFe* NFE) {
-  if (!PrepararRelatorio(NFE)) return;
-  report::TPdfReport& rel = Report();
+bool TFiscNFeDANFERE::PrepararDANFEPDF(const TNFe* NFE) {
+  if (!PrepararRelatorio(NFE)) return false;
   std::string arquivo = ArquivoPDF;
   if (arquivo.empty()) arquivo = NomeArquivoPDF(FdmDanfe->NFe ? FdmDanfe->NFe->infNFe.ID : std::string());
-  DefinirInformacoesPDF(rel, kTituloNFe, std::move(arquivo));
-  rel.ExportPdf();
+  DefinirInformacoesPDF(Report(), kTituloNFe, std::move(arquivo));
+  return true;
+}
+
+void TFiscNFeDANFERE::ImprimirDANFEPDF(const TNFe* NFE) {
+  if (PrepararDANFEPDF(NFE)) Report().ExportPdf();
 }
 
 bool TFiscNFeDANFERE::PrepararRelatorioEvento() {

@@ -111,6 +111,12 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
   // + the access key of the invoice filled last + "-nfe.pdf". An existing
   // file is replaced.
   void ImprimirDANFEPDF(const TNFe* NFE) override;
+  // ImprimirDANFEPDF in two steps, for a batch program that frees the
+  // invoices in between (the prepared pages hold their own copy of all they
+  // print): this one prepares the report and sets its PDF file name and
+  // document information; Report().ExportPdf() then writes the file. False
+  // when nothing was prepared.
+  bool PrepararDANFEPDF(const TNFe* NFE);
   // The event report of EventoNFe (NFE is ignored), from the template file
   // ReportFileEvento; preview or printer as ImprimirDANFE.
   void ImprimirEVENTO(const TNFe* NFE) override;

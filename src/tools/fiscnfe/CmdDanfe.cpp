@@ -54,12 +54,19 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
       err << "fiscnfe danfe: " << arquivo << ": nenhuma NF-e no arquivo\n";
       return 1;
     }
-    notas.ImprimirPDF();
-    if (form.rptReport.PreparedPages().Empty()) {
+    // As notas.ImprimirPDF(), in two steps: the prepared pages hold all
+    // they print, so the invoices (the file's text and its model, a third of
+    // the memory of a large invoice) are freed before the PDF is written.
+    const bool preparado = form.FiscNFeDANFERE1.PrepararDANFEPDF(nullptr);
+    const int quantas = notas.Count();
+    form.FiscNFeDANFERE1.dmDanfe().NFe = nullptr;
+    notas.Clear();
+    if (!preparado || form.rptReport.PreparedPages().Empty()) {
       err << "fiscnfe danfe: " << arquivo << ": o DANFE não gerou nenhuma página\n";
       return 1;
     }
-    out << "PDF gravado: " << saida << " (" << notas.Count() << " NF-e, "
+    form.rptReport.ExportPdf();
+    out << "PDF gravado: " << saida << " (" << quantas << " NF-e, "
         << form.rptReport.PreparedPages().PageCount() << " página(s))\n";
     return 0;
   } catch (const std::exception& e) {
