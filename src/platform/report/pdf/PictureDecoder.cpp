@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +44,13 @@ TPicture Png(const TPicture& p) {
   } liberar{img};
   ConferirTamanho(p, img.width, img.height);
   img.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr))
+  // Left uninitialised: a forged header over a few bytes of data fails
+  // before libpng has written (and the system has given) much of it.
+  const size_t tamanho = PNG_IMAGE_SIZE(img);
+  const auto rgba = std::make_unique_for_overwrite<unsigned char[]>(tamanho);
+  if (!png_image_finish_read(&img, nullptr, rgba.get(), 0, nullptr))
     Recusar(p, std::string("PNG inválido (") + img.message + ")");
-  std::vector<uint32_t> argb(rgba.size() / 4);
+  std::vector<uint32_t> argb(tamanho / 4);
   for (size_t i = 0; i < argb.size(); ++i) {
     const unsigned char* px = &rgba[i * 4];
     argb[i] = (uint32_t{px[3]} << 24) | (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
