@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "nfe/danfere/DANFEPdf.h"
 #include "nfe/danfere/FrmDANF.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "platform/report/qt/QtMeasurer.h"
@@ -70,37 +71,50 @@ const std::string& Nota(int itens) {
   return n;
 }
 
-// arg 0: items; arg 1: 0 = Qt's road (Qt measurer, QPdfWriter), 1 = the
-// engine's own writer.
-void DanfePdf(benchmark::State& state) {
-  const int itens = static_cast<int>(state.range(0));
-  const bool nativo = state.range(1) == 1;
-  const std::string& xml = Nota(itens);
-  if (xml.empty()) {
-    state.SkipWithError("../shared/reference ausente");
-    return;
-  }
-  const std::string pdf = (fs::temp_directory_path() / ("danfe_pdf_bench_" + std::to_string(itens) + ".pdf")).string();
-  fisc::TFrmDANF form;
+// One road's runs on the printer's form or the toolkit-free components.
+template <class TForm>
+void Rodar(benchmark::State& state, TForm& form, const std::string& xml, const std::string& pdf) {
   form.FiscNFeDANFERE1.MostrarStatus = false;
   form.FiscNFeDANFERE1.Detalhado = true;
   form.FiscNFeDANFERE1.ArquivoPDF = pdf;
-  if (!nativo) {
-    form.rptReport.SetMeasurer(std::make_shared<fisc::report::TQtMeasurer>());
-    form.rptReport.PdfOptions.NativeWriter = false;
-  }
   fisc::TNotasFiscais& notas = form.FiscNFe1.NotasFiscais();
   for (auto _ : state) {
     notas.Clear();
     notas.LoadFromString(xml);
     notas.ImprimirPDF();
   }
-  state.SetLabel(nativo ? "nativo" : "qt");
   state.counters["paginas"] = form.rptReport.PreparedPages().PageCount();
+}
+
+// arg 0: items; arg 1: 0 = Qt's road (Qt measurer, QPdfWriter), 1 = the
+// engine's own writer on the printer's form, 2 = the same writer on the
+// toolkit-free components (fiscnfe's road).
+void DanfePdf(benchmark::State& state) {
+  const int itens = static_cast<int>(state.range(0));
+  const int estrada = static_cast<int>(state.range(1));
+  const std::string& xml = Nota(itens);
+  if (xml.empty()) {
+    state.SkipWithError("../shared/reference ausente");
+    return;
+  }
+  const std::string pdf = (fs::temp_directory_path() / ("danfe_pdf_bench_" + std::to_string(itens) + ".pdf")).string();
+  if (estrada == 2) {
+    fisc::TDANFEPdf d;
+    Rodar(state, d, xml, pdf);
+    state.SetLabel("sem Qt");
+  } else {
+    fisc::TFrmDANF form;
+    if (estrada == 0) {
+      form.rptReport.SetMeasurer(std::make_shared<fisc::report::TQtMeasurer>());
+      form.rptReport.PdfOptions.NativeWriter = false;
+    }
+    Rodar(state, form, xml, pdf);
+    state.SetLabel(estrada == 1 ? "nativo" : "qt");
+  }
   state.counters["bytes"] = static_cast<double>(fs::file_size(pdf));
   fs::remove(pdf);
 }
-BENCHMARK(DanfePdf)->ArgsProduct({{41, 990}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(DanfePdf)->ArgsProduct({{41, 990}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -17,6 +17,8 @@ PACKAGES=(
   softhsm2 libengine-pkcs11-openssl gnutls-bin
   # The report engine's own PDF writer: shaping and subsetting, font files.
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
+  # Pictures (PNG) of the PDF written without Qt.
+  libpng-dev
   # The .deb: cpack's dependency list (dpkg-shlibdeps) and the Qt platform
   # plugins the package depends on.
   dpkg-dev qt6-qpa-plugins

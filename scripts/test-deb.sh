@@ -66,6 +66,11 @@ chave=35240512345678000195550010000123451482135792
 env -i PATH=/usr/bin:/bin HOME="$tmp" Calvix --app-dir "$exemplo" --pdf "$tmp/danfe.pdf" 1 "$chave" ||
   falha "Calvix --pdf"
 [ "$(head -c 5 "$tmp/danfe.pdf" 2>/dev/null)" = "%PDF-" ] || falha "Calvix não escreveu o PDF"
+# fiscnfe writes the same DANFE without Qt: it links none of it.
+env -i PATH=/usr/bin:/bin HOME="$tmp" fiscnfe danfe "$exemplo/firma1/xmlEnt/$chave-nfe.xml" -o "$tmp/fiscnfe.pdf" \
+  >/dev/null || falha "fiscnfe danfe"
+[ "$(head -c 5 "$tmp/fiscnfe.pdf" 2>/dev/null)" = "%PDF-" ] || falha "fiscnfe danfe não escreveu o PDF"
+! ldd /usr/bin/fiscnfe | grep -q libQt || falha "fiscnfe carrega o Qt"
 env -i PATH=/usr/bin:/bin HOME="$tmp" FISC_ENDERECOS=/usr/share/fiscnfe/enderecos-exemplo.ini \
   fiscnfe url --uf 35 --ambiente 1 --servico NfeConsulta --modelo 55 --versao 4.00 >/dev/null ||
   falha "fiscnfe url com o exemplo de endereços"

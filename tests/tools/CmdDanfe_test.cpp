@@ -2,6 +2,7 @@
 // usage and load errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +80,7 @@ TEST_F(CmdDanfe, EveryInvoiceOfTheFileGoesIntoOnePdf) {
     EXPECT_NE(texto.find("EMITENTE 2"), std::string::npos);
   }
 
-  // A second run in the same process works as well (its own Qt session).
+  // A second run in the same process works as well.
   r = Danfe({xml.string(), "-o", pdf.string()});
   EXPECT_EQ(r.status, 0) << r.err;
 }
@@ -101,6 +102,24 @@ TEST_F(CmdDanfe, FilesWithoutInvoicesOrMissingAreErrors) {
     EXPECT_NE(r.err.find(c.mensagem), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "x.pdf"));
   }
+}
+
+// The command is the way to write DANFEs in batches: it must stay small in
+// memory, and a UI toolkit linked in costs more than the whole DANFE.
+TEST(FiscnfeBinario, LinksNoUiToolkit) {
+  const fs::path fiscnfe = fs::path(FISC_BINARY_DIR) / "src" / "tools" / "fiscnfe" / "fiscnfe";
+  if (!fs::exists(fiscnfe)) GTEST_SKIP() << "fiscnfe não compilado";
+  if (std::system("command -v ldd >/dev/null 2>&1") != 0) GTEST_SKIP() << "sem ldd";
+  std::string saida;
+  if (FILE* p = popen(("ldd '" + fiscnfe.string() + "' 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) saida.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << saida;
+  }
+  EXPECT_NE(saida.find("libc.so"), std::string::npos) << saida;
+  for (const char* lib : {"libQt", "libGL", "libX11", "libxcb"})
+    EXPECT_EQ(saida.find(lib), std::string::npos) << lib << "\n" << saida;
 }
 
 }  // namespace

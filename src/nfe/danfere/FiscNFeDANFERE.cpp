@@ -8,7 +8,7 @@
 #include "nfe/fiscal/FiscDFeUtil.h"
 #include "nfe/ws/FiscNFe.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
-#include "platform/report/qt/QtReport.h"
+#include "platform/report/pdf/PdfReport.h"
 
 namespace fisc {
 
@@ -75,25 +75,30 @@ TFiscNFeDANFERE::TFiscNFeDANFERE() : FdmDanfe(std::make_unique<TdmFiscNFeRE>(*th
 // destroyed in reverse order, and FdmDanfe is declared first).
 TFiscNFeDANFERE::~TFiscNFeDANFERE() = default;
 
-report::TQtReport& TFiscNFeDANFERE::Report() {
+std::unique_ptr<report::TPdfReport> TFiscNFeDANFERE::NovoRelatorio() const {
+  std::unique_ptr<report::TPdfReport> r = FabricaRelatorio ? FabricaRelatorio() : nullptr;
+  return r ? std::move(r) : std::make_unique<report::TPdfReport>();
+}
+
+report::TPdfReport& TFiscNFeDANFERE::Report() {
   if (FReport) return *FReport;
-  if (!FReportProprio) FReportProprio = std::make_unique<report::TQtReport>();
+  if (!FReportProprio) FReportProprio = NovoRelatorio();
   return *FReportProprio;
 }
 
-report::TQtReport& TFiscNFeDANFERE::RelatorioEvento() {
-  if (!FReportEvento) FReportEvento = std::make_unique<report::TQtReport>();
+report::TPdfReport& TFiscNFeDANFERE::RelatorioEvento() {
+  if (!FReportEvento) FReportEvento = NovoRelatorio();
   return *FReportEvento;
 }
 
-report::TQtReport& TFiscNFeDANFERE::NovoRelatorioEvento() {
+report::TPdfReport& TFiscNFeDANFERE::NovoRelatorioEvento() {
   // A fresh object per preparation: nothing of an earlier event template
   // (its variables, such as PossuiNFe) leaks into the next one.
-  FReportEvento = std::make_unique<report::TQtReport>();
+  FReportEvento = NovoRelatorio();
   return *FReportEvento;
 }
 
-void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
+void TFiscNFeDANFERE::ConfigurarImpressao(report::TPdfReport& rel) {
   rel.PrintOptions.Copies = NumCopias;
   rel.PrintOptions.ShowDialog = ShowDialog;
   if (!Impressora.empty()) rel.PrintOptions.PrinterName = Impressora;
@@ -101,7 +106,7 @@ void TFiscNFeDANFERE::ConfigurarImpressao(report::TQtReport& rel) {
 }
 
 bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
-  report::TQtReport& rel = Report();
+  report::TPdfReport& rel = Report();
   rel.SetDataSource(FdmDanfe.get());
   ConfigurarImpressao(rel);
   // The authenticity box of the template names the national portal; the
@@ -138,7 +143,7 @@ bool TFiscNFeDANFERE::PrepararRelatorio(const TNFe* NFE) {
   return preparado;
 }
 
-void TFiscNFeDANFERE::Mostrar(report::TQtReport& rel) {
+void TFiscNFeDANFERE::Mostrar(report::TPdfReport& rel) {
   if (MostrarPreview)
     rel.ShowPreparedReport();
   else
@@ -160,7 +165,7 @@ std::string TFiscNFeDANFERE::NomeArquivoPDF(std::string_view chave) {
   return PathPDF() + SemSeparadores(base) + "-nfe.pdf";
 }
 
-void TFiscNFeDANFERE::DefinirInformacoesPDF(report::TQtReport& rel, const std::string& titulo,
+void TFiscNFeDANFERE::DefinirInformacoesPDF(report::TPdfReport& rel, const std::string& titulo,
                                             std::string arquivo) {
   report::TPdfExportOptions& pdf = rel.PdfOptions;
   pdf.Author = pdf.Creator = pdf.Producer = Sistema;
@@ -169,13 +174,16 @@ void TFiscNFeDANFERE::DefinirInformacoesPDF(report::TQtReport& rel, const std::s
   pdf.FileName = std::move(arquivo);
 }
 
-void TFiscNFeDANFERE::ImprimirDANFEPDF(const TNFe* NFE) {
-  if (!PrepararRelatorio(NFE)) return;
-  report::TQtReport& rel = Report();
+bool TFiscNFeDANFERE::PrepararDANFEPDF(const TNFe* NFE) {
+  if (!PrepararRelatorio(NFE)) return false;
   std::string arquivo = ArquivoPDF;
   if (arquivo.empty()) arquivo = NomeArquivoPDF(FdmDanfe->NFe ? FdmDanfe->NFe->infNFe.ID : std::string());
-  DefinirInformacoesPDF(rel, kTituloNFe, std::move(arquivo));
-  rel.ExportPdf();
+  DefinirInformacoesPDF(Report(), kTituloNFe, std::move(arquivo));
+  return true;
+}
+
+void TFiscNFeDANFERE::ImprimirDANFEPDF(const TNFe* NFE) {
+  if (PrepararDANFEPDF(NFE)) Report().ExportPdf();
 }
 
 bool TFiscNFeDANFERE::PrepararRelatorioEvento() {
@@ -185,7 +193,7 @@ bool TFiscNFeDANFERE::PrepararRelatorioEvento() {
   if (!std::filesystem::is_regular_file(ReportFileEvento, ec))
     throw EFiscNFeDANFERE("Caminho do arquivo de impressão do EVENTO \"" + ReportFileEvento + "\" inválido.");
 
-  report::TQtReport& rel = NovoRelatorioEvento();
+  report::TPdfReport& rel = NovoRelatorioEvento();
   rel.LoadFromFile(ReportFileEvento);
   ConfigurarImpressao(rel);
 
@@ -212,18 +220,18 @@ void TFiscNFeDANFERE::ImprimirEVENTO(const TNFe*) {
 
 void TFiscNFeDANFERE::ImprimirEVENTOPDF(const TNFe*) {
   if (!PrepararRelatorioEvento()) return;
-  report::TQtReport& rel = RelatorioEvento();
+  report::TPdfReport& rel = RelatorioEvento();
   std::string id = EventoNFe && !EventoNFe->empty() ? SemPrefixoID(EventoNFe->front().Id) : std::string();
   DefinirInformacoesPDF(rel, kTituloEventos, PathPDF() + SemSeparadores(id) + "-procEventoNFe.pdf");
   rel.ExportPdf();
 }
 
-report::TQtReport* TFiscNFeDANFERE::PreparedReport() {
+report::TPdfReport* TFiscNFeDANFERE::PreparedReport() {
   if (DANFE::EstaEmBranco(ReportFile)) return nullptr;
   return PrepararRelatorio(nullptr) ? &Report() : nullptr;
 }
 
-report::TQtReport* TFiscNFeDANFERE::PreparedReportEvento() {
+report::TPdfReport* TFiscNFeDANFERE::PreparedReportEvento() {
   if (DANFE::EstaEmBranco(ReportFileEvento)) return nullptr;
   return PrepararRelatorioEvento() ? &RelatorioEvento() : nullptr;
 }

@@ -4,7 +4,7 @@
 // has it fill the data sets, prepares the report and then previews, prints
 // or exports it to PDF.
 //
-//   report::TQtReport rptReport;            // the printer's form: embedded template
+//   report::TPdfReport rptReport;           // or TQtReport: embedded template
 //   CarregarTemplateDANFE(rptReport);       // DanfeTemplate.h
 //   TFiscNFe nfe;
 //   TFiscNFeDANFERE danfe;
@@ -18,8 +18,11 @@
 // component prepares a report of its own, which has no template until one
 // is loaded into Report().
 //
-// Needs a QGuiApplication (QApplication for the preview and dialogs) from
-// the first preparation on. Not thread-safe: GUI thread only.
+// The component knows no toolkit: the report objects decide what a preview,
+// a printout and a PDF are. A program with Qt hands over a TQtReport (and a
+// factory making them, FabricaRelatorio), which needs a QApplication for the
+// preview and dialogs. Not thread-safe: one thread (the GUI thread with Qt).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,8 +36,11 @@
 namespace fisc {
 
 namespace report {
-class TQtReport;
+class TPdfReport;
 }
+
+// Makes a report object for the DANFE component (see FabricaRelatorio).
+using TFabricaRelatorio = std::function<std::unique_ptr<report::TPdfReport>()>;
 
 // Errors of the report-engine DANFE component.
 class EFiscNFeDANFERE : public EFiscNFeException {
@@ -71,13 +77,19 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
 
   // --- The report ----------------------------------------------------------
 
+  // Makes the report objects the component owns (its own DANFE report, the
+  // event reports) when it first needs one: the program's choice of what
+  // previewing and printing mean (Calvix's form makes TQtReport). Unset:
+  // report::TPdfReport, which only exports to PDF.
+  TFabricaRelatorio FabricaRelatorio;
+
   // The report object the DANFE is prepared with: borrowed (the printer
   // form's report with the embedded template), must outlive this component
   // or be replaced. nullptr goes back to the component's own report.
-  void SetReport(report::TQtReport* value) { FReport = value; }
+  void SetReport(report::TPdfReport* value) { FReport = value; }
   // The report in use: the one given, else the component's own (created on
-  // first use; needs a QGuiApplication, else report::EReportError).
-  report::TQtReport& Report();
+  // first use, by FabricaRelatorio).
+  report::TPdfReport& Report();
 
   TdmFiscNFeRE& dmDanfe() { return *FdmDanfe; }
   const TdmFiscNFeRE& dmDanfe() const { return *FdmDanfe; }
@@ -99,6 +111,12 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
   // + the access key of the invoice filled last + "-nfe.pdf". An existing
   // file is replaced.
   void ImprimirDANFEPDF(const TNFe* NFE) override;
+  // ImprimirDANFEPDF in two steps, for a batch program that frees the
+  // invoices in between (the prepared pages hold their own copy of all they
+  // print): this one prepares the report and sets its PDF file name and
+  // document information; Report().ExportPdf() then writes the file. False
+  // when nothing was prepared.
+  bool PrepararDANFEPDF(const TNFe* NFE);
   // The event report of EventoNFe (NFE is ignored), from the template file
   // ReportFileEvento; preview or printer as ImprimirDANFE.
   void ImprimirEVENTO(const TNFe* NFE) override;
@@ -108,11 +126,11 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
 
   // The DANFE of every invoice of the linked component, prepared; nullptr
   // while ReportFile is blank or when nothing was prepared.
-  report::TQtReport* PreparedReport();
+  report::TPdfReport* PreparedReport();
   // The event report prepared; nullptr while ReportFileEvento is blank or
   // when nothing was prepared. Each event preparation makes a new report
   // object: an earlier pointer is then no longer valid.
-  report::TQtReport* PreparedReportEvento();
+  report::TPdfReport* PreparedReportEvento();
 
   // The PDF file name ImprimirDANFEPDF uses for an access key: upper-cased,
   // every "NFE" removed, path separators made harmless.
@@ -122,18 +140,19 @@ class TFiscNFeDANFERE : public TFiscNFeDANFEClass {
   // Steps of the preparation; true when the engine prepared pages.
   bool PrepararRelatorio(const TNFe* NFE);
   bool PrepararRelatorioEvento();
-  void ConfigurarImpressao(report::TQtReport& rel);
-  void Mostrar(report::TQtReport& rel);
-  void DefinirInformacoesPDF(report::TQtReport& rel, const std::string& titulo, std::string arquivo);
-  report::TQtReport& RelatorioEvento();
-  report::TQtReport& NovoRelatorioEvento();
+  void ConfigurarImpressao(report::TPdfReport& rel);
+  void Mostrar(report::TPdfReport& rel);
+  void DefinirInformacoesPDF(report::TPdfReport& rel, const std::string& titulo, std::string arquivo);
+  report::TPdfReport& RelatorioEvento();
+  report::TPdfReport& NovoRelatorioEvento();
+  std::unique_ptr<report::TPdfReport> NovoRelatorio() const;
 
   std::unique_ptr<TdmFiscNFeRE> FdmDanfe;
-  report::TQtReport* FReport = nullptr;
-  std::unique_ptr<report::TQtReport> FReportProprio;
+  report::TPdfReport* FReport = nullptr;
+  std::unique_ptr<report::TPdfReport> FReportProprio;
   // Event templates get a report object of their own, so that printing an
   // event never replaces the DANFE template of the printer's report.
-  std::unique_ptr<report::TQtReport> FReportEvento;
+  std::unique_ptr<report::TPdfReport> FReportEvento;
 };
 
 }  // namespace fisc

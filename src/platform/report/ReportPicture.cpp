@@ -36,7 +36,12 @@ TPicture TPicture::LoadFromFile(const std::string& path) {
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) bytes.clear();
   if (bytes.empty()) throw EReportError("Não foi possível carregar a imagem \"" + path + "\".");
-  return FromEncoded(std::move(bytes));
+  auto d = std::make_shared<Data>();
+  d->Encoded = std::move(bytes);
+  d->Source = path;
+  TPicture p;
+  p.data_ = std::move(d);
+  return p;
 }
 
 const std::string& TPicture::Encoded() const {
@@ -47,6 +52,11 @@ const std::string& TPicture::Encoded() const {
 const std::vector<uint32_t>& TPicture::Pixels() const {
   static const std::vector<uint32_t> kEmpty;
   return data_ ? data_->Pixels : kEmpty;
+}
+
+const std::string& TPicture::Source() const {
+  static const std::string kEmpty;
+  return data_ ? data_->Source : kEmpty;
 }
 
 }  // namespace fisc::report

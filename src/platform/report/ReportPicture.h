@@ -32,6 +32,9 @@ class TPicture {
   int PixelWidth() const { return data_ ? data_->Width : 0; }    // 0 for encoded
   int PixelHeight() const { return data_ ? data_->Height : 0; }  // 0 for encoded
   const std::vector<uint32_t>& Pixels() const;     // empty unless a bitmap
+  // The file LoadFromFile read, for messages about the picture; empty
+  // for pictures built from bytes or pixels.
+  const std::string& Source() const;
 
   // Identity of the shared data; backends may cache decoded images by it.
   const void* Key() const { return data_.get(); }
@@ -39,6 +42,7 @@ class TPicture {
  private:
   struct Data {
     std::string Encoded;
+    std::string Source;
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
   };

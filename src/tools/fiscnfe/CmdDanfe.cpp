@@ -1,8 +1,11 @@
 // fiscnfe danfe ARQUIVO -o SAIDA.pdf: renders the DANFE of every invoice of
 // an NF-e XML file (nfeProc or bare NFe, one or many) into one PDF, with the
-// printer's own form - the embedded template and Calvix's settings - so the
-// PDF is what Calvix would show. Works without a display: the report is laid
-// out off-screen. Prints the file written and its page count.
+// printer's own components - the embedded template and Calvix's settings -
+// so the PDF is what Calvix would write. Needs no display and loads no UI
+// toolkit: the report is laid out with the font files and written by the
+// report engine's own PDF writer (FISC_PDF_WRITER=qt is Calvix's and the
+// benchmarks' switch, not this command's). Prints the file written and its
+// page count.
 // Exit status: 0 written, 1 file, template or render error (or no invoice
 // in the file), 2 usage error.
 #include <exception>
@@ -10,48 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "nfe/danfere/DANFEPdf.h"
+#include "nfe/ws/FiscNFeNotasFiscais.h"
 #include "tools/fiscnfe/Commands.h"
 
-#ifdef FISC_FISCNFE_DANFE
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <cstdlib>
-#include <memory>
-
-#include "nfe/danfere/FrmDANF.h"
-#endif
-
 namespace fisc::tools {
-
-#ifdef FISC_FISCNFE_DANFE
-namespace {
-
-// Qt's PDF road (FISC_PDF_WRITER=qt) needs Qt's fonts, hence a
-// QGuiApplication; the report engine's own writer needs none. A program (or
-// test) that has one already keeps it; otherwise one lives for this command
-// only, off-screen unless QT_QPA_PLATFORM asks for something else.
-class QtParaRenderizar {
- public:
-  QtParaRenderizar() {
-    if (QCoreApplication::instance()) return;
-    const char* escritor = std::getenv("FISC_PDF_WRITER");
-    if (escritor == nullptr || std::string(escritor) != "qt") return;
-    const char* plataforma = std::getenv("QT_QPA_PLATFORM");
-    if (plataforma == nullptr || *plataforma == '\0') argc_ = 3;
-    app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-  }
-
- private:
-  char nome_[8] = "fiscnfe";
-  char opcao_[10] = "-platform";
-  char valor_[10] = "offscreen";
-  char* argv_[4] = {nome_, opcao_, valor_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<QGuiApplication> app_;
-};
-
-}  // namespace
-#endif
 
 int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> arquivos;
@@ -77,10 +43,8 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const std::string& arquivo = arquivos[0];
 
-#ifdef FISC_FISCNFE_DANFE
   try {
-    QtParaRenderizar qt;
-    TFrmDANF form;
+    TDANFEPdf form;
     form.FiscNFeDANFERE1.MostrarStatus = false;
     form.FiscNFeDANFERE1.Detalhado = true;  // as Calvix's preview prints it
     form.FiscNFeDANFERE1.ArquivoPDF = saida;
@@ -90,12 +54,19 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
       err << "fiscnfe danfe: " << arquivo << ": nenhuma NF-e no arquivo\n";
       return 1;
     }
-    notas.ImprimirPDF();
-    if (form.rptReport.PreparedPages().Empty()) {
+    // As notas.ImprimirPDF(), in two steps: the prepared pages hold all
+    // they print, so the invoices (the file's text and its model, a third of
+    // the memory of a large invoice) are freed before the PDF is written.
+    const bool preparado = form.FiscNFeDANFERE1.PrepararDANFEPDF(nullptr);
+    const int quantas = notas.Count();
+    form.FiscNFeDANFERE1.dmDanfe().NFe = nullptr;
+    notas.Clear();
+    if (!preparado || form.rptReport.PreparedPages().Empty()) {
       err << "fiscnfe danfe: " << arquivo << ": o DANFE não gerou nenhuma página\n";
       return 1;
     }
-    out << "PDF gravado: " << saida << " (" << notas.Count() << " NF-e, "
+    form.rptReport.ExportPdf();
+    out << "PDF gravado: " << saida << " (" << quantas << " NF-e, "
         << form.rptReport.PreparedPages().PageCount() << " página(s))\n";
     return 0;
   } catch (const std::exception& e) {
@@ -105,12 +76,6 @@ int CmdDanfe(const Args& args, std::ostream& out, std::ostream& err) {
     err << msg << "\n";
     return 1;
   }
-#else
-  (void)out;
-  (void)arquivo;
-  err << "fiscnfe danfe: este fiscnfe foi compilado sem o DANFE (FISC_BUILD_GUI desligado)\n";
-  return 1;
-#endif
 }
 
 }  // namespace fisc::tools

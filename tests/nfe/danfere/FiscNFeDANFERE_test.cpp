@@ -306,7 +306,7 @@ TEST_F(DanfeRE, PreparedReportOnlyOnceAReportFileIsNamed) {
   EXPECT_TRUE(relatorio.PreparedPages().Empty()) << "nothing prepared while ReportFile is blank";
 
   danfe.ReportFile = "DANFE.json";  // never read: the template is the given report
-  report::TQtReport* r = danfe.PreparedReport();
+  report::TPdfReport* r = danfe.PreparedReport();
   ASSERT_EQ(r, &relatorio);
   EXPECT_EQ(Paginas(r->PreparedPages()), (std::vector<std::string>{"NF 000.000.001 Folha 1 P1", "NF 000.000.002 Folha 1 P1"}));
 }
@@ -404,7 +404,7 @@ TEST_F(EventoRE, ThePdfHoldsTheEventsAndIsNamedAfterTheFirstEvent) {
   danfe.NumCopias = 2;
   danfe.ImprimirEVENTOPDF(nullptr);
 
-  report::TQtReport* r = danfe.PreparedReportEvento();
+  report::TPdfReport* r = danfe.PreparedReportEvento();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->PrintOptions.Copies, 2);
   EXPECT_EQ(Paginas(r->PreparedPages()),
@@ -419,7 +419,7 @@ TEST_F(EventoRE, AnInvoiceInTheComponentComesAlongAndTheDanfeTemplateStays) {
   LigarNFe();
   danfe.ReportFileEvento = modelo.string();
   danfe.EventoNFe = &eventos;
-  report::TQtReport* r = danfe.PreparedReportEvento();
+  report::TPdfReport* r = danfe.PreparedReportEvento();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(TextoDaPagina(r->PreparedPages().Page(0)).substr(0, 15), "EVENTOS NFe=S E");
   EXPECT_EQ(danfe.dmDanfe().NFe, &nfe.NotasFiscais()[0].NFe());

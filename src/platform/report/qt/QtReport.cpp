@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/report/pdf/FontMeasurer.h"
 #include "platform/report/qt/PreviewDialog.h"
 #include "platform/report/qt/QtMeasurer.h"
 #include "platform/report/qt/ReportUi.h"
@@ -17,11 +16,8 @@ TQtReport::TQtReport() {
   const char* env = std::getenv("FISC_PDF_WRITER");
   if (env && std::string_view(env) == "qt") {
     SetMeasurer(std::make_shared<TQtMeasurer>());
-    return;
+    PdfOptions.Fonts = nullptr;
   }
-  auto measurer = std::make_shared<TFontMeasurer>();
-  PdfOptions.Fonts = measurer->Fonts();
-  SetMeasurer(std::move(measurer));
 }
 
 bool TQtReport::PrepareReport(bool clearLastReport) {

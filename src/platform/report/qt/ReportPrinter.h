@@ -1,21 +1,12 @@
 #pragma once
 // Printing prepared pages through QPrinter.
-#include <string>
-
 #include "platform/report/PreparedReport.h"
+#include "platform/report/PrintOptions.h"
 
 class QPrinter;
 class QWidget;
 
 namespace fisc::report {
-
-struct TPrintOptions {
-  int Copies = 1;
-  bool ShowDialog = false;   // the print dialog first (only with a display)
-  std::string PrinterName;   // empty: the system's default printer
-  // Print into this PDF file instead of a printer: batch runs and tests.
-  std::string OutputFileName;
-};
 
 // Prints every page (or the range chosen in the dialog), each on paper of
 // its own size with the paper's top-left corner as origin. `setup`, when
