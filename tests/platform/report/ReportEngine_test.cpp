@@ -59,7 +59,7 @@ std::vector<Hit> FindText(const TPreparedReport& r, std::string_view text) {
     for (const auto& item : r.Page(i).Items)
       if (auto* t = std::get_if<TTextItem>(&item))
         for (const auto& run : t->Runs)
-          if (run.Text == text) hits.push_back({i, run.X, run.Baseline - 0.8 * t->Font.Size * kMMPerPoint});
+          if (run.Text == text) hits.push_back({i, run.X, run.Baseline - 0.8 * t->Font->Size * kMMPerPoint});
   return hits;
 }
 
