@@ -1,5 +1,6 @@
 #include "nfe/danfe/MemTable.h"
 
+#include <bit>
 #include <stdexcept>
 
 #include "nfe/base/EFiscNFeException.h"
@@ -74,7 +75,9 @@ int TMemTable::IndiceCampo(std::string_view nome) const {
 
 void TMemTable::Append() {
   FAtiva = true;
-  FLinhas.emplace_back(FCampos.size());
+  // The row before is complete: its texts keep no room to grow.
+  if (!FLinhas.empty()) FLinhas.back().Textos.shrink_to_fit();
+  FLinhas.push_back(TLinha{std::vector<TCelula>(FCampos.size()), {}});
 }
 
 void TMemTable::Erro(std::string_view campo, std::string_view motivo) const {
@@ -82,7 +85,7 @@ void TMemTable::Erro(std::string_view campo, std::string_view motivo) const {
                           std::string(motivo));
 }
 
-FieldValue& TMemTable::Celula(std::string_view campo, std::initializer_list<TTipoCampo> tipos) {
+TMemTable::TCelula& TMemTable::Celula(std::string_view campo, std::initializer_list<TTipoCampo> tipos) {
   const int i = IndiceCampo(campo);
   if (i < 0) Erro(campo, "campo não encontrado.");
   if (FLinhas.empty()) Erro(campo, "nenhum registro em edição.");
@@ -90,45 +93,82 @@ FieldValue& TMemTable::Celula(std::string_view campo, std::initializer_list<TTip
   bool ok = false;
   for (TTipoCampo t : tipos) ok = ok || FCampos[c].Tipo == t;
   if (!ok) Erro(campo, std::string("o campo é do tipo ") + NomeTipo(FCampos[c].Tipo) + ".");
-  return FLinhas.back()[c];
+  return FLinhas.back().Celulas[c];
+}
+
+// A field set again leaves its earlier text unused in the row's block (the
+// fill code sets each field once).
+void TMemTable::GuardarTexto(TCelula& celula, report::TFieldKind kind, std::string_view texto) {
+  if (texto.size() > UINT32_MAX) throw EFiscNFeException("Tabela \"" + FNome + "\": valor grande demais.");
+  std::string& textos = FLinhas.back().Textos;
+  celula = TCelula{kind, static_cast<uint32_t>(texto.size()), textos.size()};
+  textos += texto;
+}
+
+FieldValue TMemTable::Montar(const TLinha& linha, const TCelula& celula) {
+  switch (celula.Kind) {
+    case report::fkNull:
+      return FieldValue{};
+    case report::fkText:
+    case report::fkBytes: {
+      FieldValue v;
+      v.Kind = celula.Kind;
+      v.Text = linha.Textos.substr(celula.Valor, celula.Tamanho);
+      return v;
+    }
+    case report::fkInteger:
+      return FieldValue::FromInteger(std::bit_cast<int64_t>(celula.Valor));
+    case report::fkFloat:
+      return FieldValue::FromFloat(std::bit_cast<double>(celula.Valor));
+    case report::fkDate:
+    case report::fkDateTime:
+    case report::fkTime:
+      return FieldValue::FromDate(std::bit_cast<double>(celula.Valor), celula.Kind);
+  }
+  return FieldValue{};
 }
 
 void TMemTable::SetString(std::string_view campo, std::string_view valor) {
-  FieldValue& v = Celula(campo, {ftString});
+  TCelula& c = Celula(campo, {ftString});
   const int tamanho = FCampos[static_cast<size_t>(IndiceCampo(campo))].Tamanho;
-  v = FieldValue::FromText(tamanho > 0 ? CortarTexto(valor, tamanho) : std::string(valor));
+  if (tamanho > 0) {
+    GuardarTexto(c, report::fkText, CortarTexto(valor, tamanho));
+  } else {
+    GuardarTexto(c, report::fkText, valor);
+  }
 }
 
 void TMemTable::SetFloat(std::string_view campo, double valor) {
-  Celula(campo, {ftFloat}) = FieldValue::FromFloat(valor);
+  Celula(campo, {ftFloat}) = TCelula{report::fkFloat, 0, std::bit_cast<uint64_t>(valor)};
 }
 
 void TMemTable::SetInteger(std::string_view campo, int64_t valor) {
-  Celula(campo, {ftInteger}) = FieldValue::FromInteger(valor);
+  Celula(campo, {ftInteger}) = TCelula{report::fkInteger, 0, std::bit_cast<uint64_t>(valor)};
 }
 
 void TMemTable::SetDate(std::string_view campo, TDateTime valor) {
-  FieldValue& v = Celula(campo, {ftDate, ftDateTime});
+  TCelula& c = Celula(campo, {ftDate, ftDateTime});
   const bool comHora = FCampos[static_cast<size_t>(IndiceCampo(campo))].Tipo == ftDateTime;
-  v = FieldValue::FromDate(valor, comHora ? report::fkDateTime : report::fkDate);
+  c = TCelula{comHora ? report::fkDateTime : report::fkDate, 0, std::bit_cast<uint64_t>(valor)};
 }
 
 void TMemTable::SetBytes(std::string_view campo, std::string bytes) {
-  Celula(campo, {ftBlob}) = FieldValue::FromBytes(std::move(bytes));
+  GuardarTexto(Celula(campo, {ftBlob}), report::fkBytes, bytes);
 }
 
-const FieldValue& TMemTable::Valor(int linha, std::string_view campo) const {
+FieldValue TMemTable::Valor(int linha, std::string_view campo) const {
   const int i = IndiceCampo(campo);
   if (i < 0) Erro(campo, "campo não encontrado.");
   if (linha < 0 || linha >= RecordCount())
     throw std::out_of_range("Tabela \"" + FNome + "\": registro " + std::to_string(linha) +
                             " fora do intervalo.");
-  return FLinhas[static_cast<size_t>(linha)][static_cast<size_t>(i)];
+  const TLinha& l = FLinhas[static_cast<size_t>(linha)];
+  return Montar(l, l.Celulas[static_cast<size_t>(i)]);
 }
 
 std::string TMemTable::AsString(int linha, std::string_view campo) const {
-  const FieldValue& v = Valor(linha, campo);
-  return v.Kind == report::fkText ? v.Text : std::string();
+  FieldValue v = Valor(linha, campo);
+  return v.Kind == report::fkText ? std::move(v.Text) : std::string();
 }
 
 std::optional<FieldValue> TMemTable::Field(int row, std::string_view name) const {
@@ -136,7 +176,8 @@ std::optional<FieldValue> TMemTable::Field(int row, std::string_view name) const
   if (i < 0) return std::nullopt;
   // A row outside the table reads as null rather than past the end.
   if (row < 0 || row >= RecordCount()) return FieldValue{};
-  return FLinhas[static_cast<size_t>(row)][static_cast<size_t>(i)];
+  const TLinha& l = FLinhas[static_cast<size_t>(row)];
+  return Montar(l, l.Celulas[static_cast<size_t>(i)]);
 }
 
 }  // namespace fisc

@@ -19,6 +19,7 @@
 //
 // Implements report::IReportDataSet, so a report engine reads it by data-set
 // and field name. No toolkit is involved. Not thread-safe.
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -83,7 +84,7 @@ class TMemTable : public report::IReportDataSet {
 
   // The value of a field in row `linha` (0-based). Throws EFiscNFeException
   // for an unknown field and std::out_of_range for a row outside the table.
-  const report::FieldValue& Valor(int linha, std::string_view campo) const;
+  report::FieldValue Valor(int linha, std::string_view campo) const;
   // Text of a text field ("" when null); convenience for fills and tests.
   std::string AsString(int linha, std::string_view campo) const;
   bool IsNull(int linha, std::string_view campo) const { return Valor(linha, campo).IsNull(); }
@@ -94,14 +95,28 @@ class TMemTable : public report::IReportDataSet {
   std::optional<report::FieldValue> Field(int row, std::string_view name) const override;
 
  private:
-  // The definition index of `campo` in the current row, checking that it
-  // exists and that `tipos` allows its type.
-  report::FieldValue& Celula(std::string_view campo, std::initializer_list<TTipoCampo> tipos);
+  // A value as a row keeps it: numbers in place, texts and bytes in the
+  // row's own block of texts. A DANFE of 990 items has some 40 000 cells.
+  struct TCelula {
+    report::TFieldKind Kind = report::fkNull;
+    uint32_t Tamanho = 0;  // fkText, fkBytes: bytes in the row's texts
+    uint64_t Valor = 0;    // fkInteger: the number; fkFloat and dates: the double's bits; texts: where they start
+  };
+  struct TLinha {
+    std::vector<TCelula> Celulas;  // one per field
+    std::string Textos;            // the texts of the cells, one after another
+  };
+
+  // The cell of `campo` in the current row, checking that it exists and
+  // that `tipos` allows its type.
+  TCelula& Celula(std::string_view campo, std::initializer_list<TTipoCampo> tipos);
+  void GuardarTexto(TCelula& celula, report::TFieldKind kind, std::string_view texto);
+  static report::FieldValue Montar(const TLinha& linha, const TCelula& celula);
   [[noreturn]] void Erro(std::string_view campo, std::string_view motivo) const;
 
   std::string FNome;
   std::vector<TDefCampo> FCampos;
-  std::vector<std::vector<report::FieldValue>> FLinhas;
+  std::vector<TLinha> FLinhas;
   bool FAtiva = false;
 };
 

@@ -35,8 +35,11 @@ std::string TextoUtf8(std::string texto) {
 }
 
 // The rest of a stream, read in blocks rather than character by character.
-std::string LerTudo(std::istream& Stream) {
+// `esperado`: the size it probably has (a file's), reserved at once so a
+// large invoice does not grow the text by doubling - up to twice its size.
+std::string LerTudo(std::istream& Stream, std::size_t esperado = 0) {
   std::string texto;
+  texto.reserve(esperado);
   std::streambuf* buf = Stream.rdbuf();
   if (buf == nullptr) return texto;
   char bloco[65536];
@@ -65,7 +68,7 @@ std::string LerArquivo(const std::string& caminho) {
   if (!f)
     throw EFiscNFeException("Arquivo não encontrado ou sem permissão de leitura: " + caminho);
   try {
-    return LerTudo(f);
+    return LerTudo(f, ec ? 0 : static_cast<std::size_t>(tamanho));
   } catch (const std::ios_base::failure&) {
     throw EFiscNFeException("Erro ao ler o arquivo: " + caminho);
   }

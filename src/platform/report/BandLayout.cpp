@@ -98,14 +98,11 @@ void TReportEngine::EmitObject(TPlaced& p, std::vector<TPageItem>& out) {
     case okText: {
       std::vector<TTextRun> runs = PlaceText(m_, o, p.Lines, box);
       if (runs.empty()) break;
-      TTextItem t;
-      t.Font = o.Font;
-      t.Runs = std::move(runs);
-      t.Clipped = o.Clipped;
-      t.Clip = box;
-      t.Angle = o.Rotation;
-      t.Center = TPointMM{box.Left + box.Width / 2, box.Top + box.Height / 2};
-      out.push_back(std::move(t));
+      out.push_back(TTextItem{.Font = SharedFont(o.Font),
+                              .Runs = TTextRuns(runs),
+                              .Clipped = o.Clipped,
+                              .Clip = box,
+                              .Angle = o.Rotation});
       break;
     }
     case okBarcode: {
@@ -155,6 +152,18 @@ void TReportEngine::EmitObject(TPlaced& p, std::vector<TPageItem>& out) {
       break;
   }
   AddFrame(o, box, out);
+}
+
+TSharedFont TReportEngine::SharedFont(const TFont& font) {
+  if (!fonts_.empty() && *fonts_.back() == font) return fonts_.back();
+  for (size_t i = 0; i < fonts_.size(); ++i) {
+    if (!(*fonts_[i] == font)) continue;
+    // The last one found is checked first: objects of one font come together.
+    std::swap(fonts_[i], fonts_.back());
+    return fonts_.back();
+  }
+  fonts_.push_back(std::make_shared<const TFont>(font));
+  return fonts_.back();
 }
 
 TPicture TReportEngine::PictureOf(TReportObject& obj) {

@@ -175,6 +175,9 @@ void TReportEngine::FinishPage() {
     TBandLayout lay = LayoutBand(band, page_->BodyWidth());
     Place(lay, page_->MarginLeft, page_->MarginTop, !band.PrintOnTop);
   }
+  // The page is done: its items keep no room to grow (up to half of
+  // them, as the vector doubles), since a long document keeps every page.
+  report_.prepared_.Page(pageIndex_).Items.shrink_to_fit();
 }
 
 void TReportEngine::NewPage() {

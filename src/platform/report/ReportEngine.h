@@ -115,6 +115,7 @@ class TReportEngine final : public TReportContext {
   void EmitObject(TPlaced& p, std::vector<TPageItem>& out);
   TBandLayout LayoutSubreport(TReportObject& obj);
   TPicture PictureOf(TReportObject& obj);
+  TSharedFont SharedFont(const TFont& font);
 
   TReport& report_;
   const IReportMeasurer& m_;
@@ -127,6 +128,7 @@ class TReportEngine final : public TReportContext {
   std::unordered_set<std::string> subreportPages_;
   std::unordered_map<std::string, int> rows_;  // current row per data set
   std::unordered_map<std::string, std::vector<TTextSegment>> parsed_;
+  std::vector<TSharedFont> fonts_;  // every font the text items of this preparation use
 
   TReportPage* page_ = nullptr;
   int pageIndex_ = -1;  // into the prepared report

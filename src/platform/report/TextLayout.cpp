@@ -207,7 +207,7 @@ std::vector<TTextRun> PlaceText(const IReportMeasurer& measurer, const TReportOb
         double gap = (innerWidth - sum) / static_cast<double>(words.size() - 1);
         double x = innerLeft;
         for (size_t k = 0; k < words.size(); ++k) {
-          runs.push_back(TTextRun{x, baseline, std::string(words[k])});
+          runs.push_back(TTextRun{x, baseline, words[k]});
           x += widths[k] + gap;
         }
         continue;

@@ -29,7 +29,8 @@ std::vector<TTextLine> BreakText(const IReportMeasurer& measurer, const TReportO
 double TextBlockHeight(const IReportMeasurer& measurer, const TReportObject& obj, size_t lineCount);
 
 // Runs of the lines placed in `box` (page coordinates) by the object's
-// alignments. Justified lines become one run per word.
+// alignments. Justified lines become one run per word. The runs' texts view
+// `lines`, which must outlive them.
 std::vector<TTextRun> PlaceText(const IReportMeasurer& measurer, const TReportObject& obj,
                                 const std::vector<TTextLine>& lines, const TRectMM& box);
 

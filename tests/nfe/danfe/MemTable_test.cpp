@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "nfe/base/EFiscNFeException.h"
 
@@ -75,6 +78,53 @@ TEST(MemTable, NamesIgnoreCaseUnsetFieldsAreNullRowsKeepOrder) {
   t.Recriar();
   EXPECT_EQ(t.RecordCount(), 0) << "recreating drops the rows";
   EXPECT_EQ(t.IndiceCampo("qtde"), 2) << "and keeps the fields";
+}
+
+// Rows keep their values compactly; every value must read back as it was
+// set, in every row, after later rows were added and when a field is set
+// again.
+TEST(MemTable, EveryValueReadsBackAsSetInItsOwnRow) {
+  struct Linha {
+    const char* nome;
+    double valor;
+    int64_t qtde;
+    double data, momento;
+    std::string foto, longo;
+  };
+  const Linha linhas[] = {
+      {"", 0.0, 0, 0, 0, "", ""},
+      {"ABC", -0.0, INT64_MIN, -1.5, 45000.999988, std::string("\0\0\xFF", 3), std::string(300, 'L')},
+      {"AÇÃO", 1e300, INT64_MAX, 73050, 1e-300, "\x89PNG", "São João\r\nLinha 2"},
+      {"Z", 5e-324, -1, 42000, 42000.5, std::string(70000, 'F'), "x"},
+  };
+  TMemTable t = Tabela();
+  t.Recriar();
+  for (const Linha& l : linhas) {
+    t.Append();
+    t.SetString("Longo", "valor antigo, trocado a seguir");
+    t.SetString("Nome", l.nome);
+    t.SetFloat("Valor", l.valor);
+    t.SetInteger("Qtde", l.qtde);
+    t.SetDate("Data", l.data);
+    t.SetDate("Momento", l.momento);
+    t.SetBytes("Foto", l.foto);
+    t.SetString("Longo", l.longo);
+  }
+  for (int i = 0; i < t.RecordCount(); ++i) {
+    const Linha& l = linhas[static_cast<size_t>(i)];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.Field(i, "Nome")->Kind, report::fkText) << "an empty text is a text, not null";
+    EXPECT_EQ(t.AsString(i, "Nome"), l.nome);
+    EXPECT_EQ(t.Valor(i, "Valor").Kind, report::fkFloat);
+    EXPECT_EQ(std::signbit(t.Valor(i, "Valor").Number), std::signbit(l.valor));
+    EXPECT_EQ(t.Valor(i, "Valor").Number, l.valor);
+    EXPECT_EQ(t.Valor(i, "Qtde").Integer, l.qtde);
+    EXPECT_EQ(t.Valor(i, "Data").Number, l.data);
+    EXPECT_EQ(t.Valor(i, "Momento").Number, l.momento);
+    EXPECT_EQ(t.Valor(i, "Foto").Kind, report::fkBytes);
+    EXPECT_EQ(t.Valor(i, "Foto").Text, l.foto);
+    EXPECT_EQ(t.AsString(i, "Longo"), l.longo) << "the value set last";
+  }
 }
 
 TEST(MemTable, FillBugsAreReportedWithTableAndField) {

@@ -108,12 +108,12 @@ TEST_F(DanfeScriptTest, MarcaDeReimpressaoSobTodoCabecalho) {
       if (t->Runs[0].Text == "REIMPRESSÃO - NÃO ORIGINAL" && marca < 0) {
         marca = static_cast<int>(k);
         EXPECT_EQ(t->Angle, 45);
-        EXPECT_EQ(t->Font.Size, 36);
-        EXPECT_EQ(t->Font.Color, (report::TColor{228, 228, 228, 255}));
+        EXPECT_EQ(t->Font->Size, 36);
+        EXPECT_EQ(t->Font->Color, (report::TColor{228, 228, 228, 255}));
         // Centred in its 200 x 345 mm box that starts at the header's top.
         const double topo = i == 0 ? kTopoCabecalho1 : kMargemSup;
-        EXPECT_NEAR(t->Center.X, kMargemEsq + 100, 0.01);
-        EXPECT_NEAR(t->Center.Y, topo + 345 / 2.0, 0.01);
+        EXPECT_NEAR(t->Center().X, kMargemEsq + 100, 0.01);
+        EXPECT_NEAR(t->Center().Y, topo + 345 / 2.0, 0.01);
       }
       if (t->Runs[0].Text == "DANFE" && danfe < 0) danfe = static_cast<int>(k);
     }

@@ -53,7 +53,10 @@ std::string TextoDaPagina(const report::TPreparedPage& p) {
   std::string s;
   for (const auto& item : p.Items)
     if (const auto* t = std::get_if<report::TTextItem>(&item))
-      for (const auto& run : t->Runs) s += (s.empty() ? "" : " ") + run.Text;
+      for (const auto& run : t->Runs) {
+        if (!s.empty()) s += ' ';
+        s += run.Text;
+      }
   return s;
 }
 

@@ -2,6 +2,11 @@
 // every position can be computed by hand.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "ReportTestSupport.h"
 #include "nfe/base/DateTime.h"
 #include "platform/report/Report.h"
@@ -59,7 +64,7 @@ std::vector<Hit> FindText(const TPreparedReport& r, std::string_view text) {
     for (const auto& item : r.Page(i).Items)
       if (auto* t = std::get_if<TTextItem>(&item))
         for (const auto& run : t->Runs)
-          if (run.Text == text) hits.push_back({i, run.X, run.Baseline - 0.8 * t->Font.Size * kMMPerPoint});
+          if (run.Text == text) hits.push_back({i, run.X, run.Baseline - 0.8 * t->Font->Size * kMMPerPoint});
   return hits;
 }
 
@@ -229,6 +234,51 @@ TEST_F(ReportEngineTest, FooterHandlerFillsThePageWithBandsShownOnDemand) {
   const auto* last = std::get_if<TLineItem>(&r.Page(0).Items.back());
   ASSERT_NE(last, nullptr);
   EXPECT_NEAR(last->Y1, 35 + 13 * 4, 1e-9) << "the closing line follows the last filler";
+}
+
+// Text items hold their font shared with every item of an equal font (a
+// long document has thousands of texts in a handful of fonts); each must
+// still print in the font its object had when it was laid out, including
+// one a handler changed between rows.
+TEST_F(ReportEngineTest, TextItemsKeepTheFontTheirObjectHadWhenLaidOut) {
+  Rows(3);
+  auto font = [](const char* name, double size, bool bold = false) {
+    TFont f;
+    f.Name = name;
+    f.Size = size;
+    f.Bold = bold;
+    return f;
+  };
+  const TFont a = font("Arial", 8), b = font("Arial", 8, true), c = font("Times New Roman", 8);
+  std::vector<TReportObject> cells;
+  const TFont order[] = {a, b, a, c, b};
+  for (size_t i = 0; i < std::size(order); ++i) {
+    cells.push_back(Text("C" + std::to_string(i), static_cast<double>(i) * 15, 0, 15, 4, "[Itens.Nome]"));
+    cells.back().Font = order[i];
+  }
+  TReportBand rows = Band("Linhas", bkMasterData, 4, cells);
+  rows.DataSet = "Itens";
+  report.Template.Pages.push_back(SmallPage({rows}));
+  report.OnBeforePrint("C2", [&](TReportContext& ctx) { ctx.Object("C2").Font = ctx.Value("Line").Integer == 2 ? c : a; });
+  ASSERT_TRUE(report.PrepareReport());
+
+  std::vector<const TTextItem*> texts;
+  for (const auto& item : report.PreparedPages().Page(0).Items)
+    if (auto* t = std::get_if<TTextItem>(&item)) texts.push_back(t);
+  ASSERT_EQ(texts.size(), 15u);
+  std::map<std::string, const TFont*> shared;  // one object per distinct font
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const size_t row = k / 5, col = k % 5;
+    const TFont& want = col == 2 && row == 1 ? c : order[col];
+    SCOPED_TRACE("row " + std::to_string(row + 1) + ", cell " + std::to_string(col));
+    EXPECT_TRUE(*texts[k]->Font == want) << texts[k]->Font->Name << " bold " << texts[k]->Font->Bold;
+    const std::string key = want.Name + (want.Bold ? " bold" : "");
+    auto [it, fresh] = shared.emplace(key, texts[k]->Font.get());
+    if (!fresh) {
+      EXPECT_EQ(it->second, texts[k]->Font.get()) << "equal fonts share one object";
+    }
+  }
+  EXPECT_EQ(shared.size(), 3u);
 }
 
 TEST_F(ReportEngineTest, DataBandHeadersFootersAndChildren) {

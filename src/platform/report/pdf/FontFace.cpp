@@ -8,15 +8,13 @@
 #include <hb.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/report/ReportTypes.h"
 
 namespace fisc::report {
 
 struct TFontFace::Impl {
-  std::string bytes;
-  hb_blob_t* blob = nullptr;
+  hb_blob_t* blob = nullptr;  // the file, mapped read-only: only the tables used are ever read in
   hb_face_t* face = nullptr;
   hb_font_t* font = nullptr;
   hb_buffer_t* buffer = nullptr;
@@ -34,28 +32,12 @@ struct TFontFace::Impl {
   }
 };
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  std::string bytes;
-  if (f) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) bytes.append(buf, n);
-  }
-  if (!f || std::ferror(f.get()) || bytes.empty())
-    throw EReportError("Não foi possível ler a fonte \"" + path + "\".");
-  return bytes;
-}
-
-}  // namespace
-
 TFontFace::TFontFace(const std::string& path) : impl_(std::make_unique<Impl>()), path_(path) {
   Impl& d = *impl_;
-  d.bytes = ReadAll(path);
-  d.blob = hb_blob_create(d.bytes.data(), static_cast<unsigned>(d.bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                          nullptr);
+  d.blob = hb_blob_create_from_file_or_fail(path.c_str());
+  if (!d.blob || hb_blob_get_length(d.blob) == 0) throw EReportError("Não foi possível ler a fonte \"" + path + "\".");
+  unsigned size = 0;
+  const char* bytes = hb_blob_get_data(d.blob, &size);
   d.face = hb_face_create(d.blob, 0);
   glyphCount_ = hb_face_get_glyph_count(d.face);
   upem_ = hb_face_get_upem(d.face);
@@ -68,8 +50,7 @@ TFontFace::TFontFace(const std::string& path) : impl_(std::make_unique<Impl>()),
   for (unsigned g = 0; g < glyphCount_; ++g) d.advances[g] = hb_font_get_glyph_h_advance(d.font, g);
 
   if (FT_Init_FreeType(&d.ft) != 0 ||
-      FT_New_Memory_Face(d.ft, reinterpret_cast<const FT_Byte*>(d.bytes.data()), static_cast<FT_Long>(d.bytes.size()),
-                         0, &d.ftFace) != 0)
+      FT_New_Memory_Face(d.ft, reinterpret_cast<const FT_Byte*>(bytes), static_cast<FT_Long>(size), 0, &d.ftFace) != 0)
     throw EReportError("A fonte \"" + path + "\" não pôde ser lida.");
   FT_Face f = d.ftFace;
   if (const char* ps = FT_Get_Postscript_Name(f)) psName_ = ps;

@@ -86,19 +86,20 @@ class TPageWriter {
   }
 
   void operator()(const TTextItem& t) {
-    if (t.Font.Color.IsNone() || t.Runs.empty()) return;
+    const TFont& tf = *t.Font;
+    if (tf.Color.IsNone() || t.Runs.empty()) return;
     Flush();
-    if (!lines_.empty() && !(t.Font.Color == lineColor_)) FlushLines();
-    const TFontFace& face = fonts_.Face(t.Font);
+    if (!lines_.empty() && !(tf.Color == lineColor_)) FlushLines();
+    const TFontFace& face = fonts_.Face(tf);
     TPdfFontResource& font = res_.Font(face);
-    const double size = DrawnPointSize(t.Font.Size);
+    const double size = DrawnPointSize(tf.Size);
     const bool rotated = t.Angle != 0;
     const bool clip = t.Clipped && !FitsClip(t, face, size);
     TState saved = st_;
     if (rotated || clip) {
       EndText();
       out_ += "q\n";
-      if (rotated) Rotate(t.Angle, t.Center);
+      if (rotated) Rotate(t.Angle, t.Center());
       if (clip) {
         X(t.Clip.Left);
         Y(t.Clip.Bottom());
@@ -107,7 +108,7 @@ class TPageWriter {
         out_ += "re W n\n";
       }
     }
-    SetFill(t.Font.Color);
+    SetFill(tf.Color);
     if (st_.Font != &font || st_.FontSize != size) {
       out_ += "/" + font.Name() + " ";
       AppendNumber(out_, size, 3);
@@ -116,7 +117,7 @@ class TPageWriter {
       st_.FontSize = size;
     }
     BeginText();
-    for (const TTextRun& r : t.Runs) {
+    for (const TTextRun r : t.Runs) {
       const double x = r.X * kPtPerMM, y = height_ - r.Baseline * kPtPerMM;
       AppendNumber(out_, x - lx_, 2);
       out_ += ' ';
@@ -126,7 +127,7 @@ class TPageWriter {
       ly_ = y;
       ShowText(font, face, r.Text);
     }
-    if (t.Font.Underline) {
+    if (tf.Underline) {
       EndText();
       Underline(t, face, font, size);
     }
@@ -269,7 +270,7 @@ class TPageWriter {
   bool FitsClip(const TTextItem& t, const TFontFace& face, double size) const {
     const double up = size / face.UnitsPerEm() / kPtPerMM;  // mm per font unit
     const double ascent = face.Ascender() * up, descent = -face.Descender() * up;
-    for (const TTextRun& r : t.Runs) {
+    for (const TTextRun r : t.Runs) {
       const double width = static_cast<double>(face.Shape(r.Text).Width) * up;
       if (r.X < t.Clip.Left - kEps || r.X + width > t.Clip.Right() + kEps) return false;
       if (r.Baseline - ascent < t.Clip.Top - kEps || r.Baseline + descent > t.Clip.Bottom() + kEps) return false;
@@ -279,7 +280,7 @@ class TPageWriter {
 
   // One TJ (or Tj) per run: two-byte codes, with a shift wherever the
   // shaped advance (kerning) differs from the glyph's own width.
-  void ShowText(TPdfFontResource& font, const TFontFace& face, const std::string& text) {
+  void ShowText(TPdfFontResource& font, const TFontFace& face, std::string_view text) {
     const TShapedText& s = face.Shape(text);
     bool kerned = false;
     for (size_t i = 0; i < s.Glyphs.size(); ++i)
@@ -325,7 +326,7 @@ class TPageWriter {
   void Underline(const TTextItem& t, const TFontFace& face, TPdfFontResource&, double size) {
     const double up = size / face.UnitsPerEm() / kPtPerMM;
     const double thick = std::max(face.UnderlineThickness() * up, 25.4 / kDpi);
-    for (const TTextRun& r : t.Runs) {
+    for (const TTextRun r : t.Runs) {
       const double width = static_cast<double>(face.Shape(r.Text).Width) * up;
       const double top = r.Baseline - face.UnderlinePosition() * up - thick / 2;
       X(r.X);

@@ -52,18 +52,19 @@ class Painter {
   }
 
   void operator()(const TTextItem& t) {
-    if (t.Font.Color.IsNone()) return;
+    const TFont& font = *t.Font;
+    if (font.Color.IsNone()) return;
     p_.save();
     if (t.Angle != 0) {
-      QPointF c(t.Center.X * scale_, t.Center.Y * scale_);
+      QPointF c(t.Center().X * scale_, t.Center().Y * scale_);
       p_.translate(c);
       p_.rotate(-t.Angle);
       p_.translate(-c);
     }
     if (t.Clipped) p_.setClipRect(Rect(t.Clip), Qt::IntersectClip);
-    p_.setFont(MakeQFont(t.Font, zoom_));
-    p_.setPen(ToQColor(t.Font.Color));
-    for (const TTextRun& r : t.Runs)
+    p_.setFont(MakeQFont(font, zoom_));
+    p_.setPen(ToQColor(font.Color));
+    for (const TTextRun r : t.Runs)
       p_.drawText(QPointF(r.X * scale_, r.Baseline * scale_),
                   QString::fromUtf8(r.Text.data(), static_cast<qsizetype>(r.Text.size())));
     p_.restore();

@@ -28,12 +28,18 @@ using testing::Quoted;
 using testing::RunCommand;
 using testing::TestDir;
 
-TTextItem Texto(const char* fonte, double tamanho, double x, double y, std::string texto, bool negrito = false) {
+TTextItem Texto(const char* fonte, double tamanho, double x, double y, std::string_view texto, bool negrito = false,
+                TColor cor = clBlack, bool italico = false, bool sublinhado = false) {
   TTextItem t;
-  t.Font.Name = fonte;
-  t.Font.Size = tamanho;
-  t.Font.Bold = negrito;
-  t.Runs.push_back(TTextRun{x, y, std::move(texto)});
+  TFont f;
+  f.Name = fonte;
+  f.Size = tamanho;
+  f.Bold = negrito;
+  f.Color = cor;
+  f.Italic = italico;
+  f.Underline = sublinhado;
+  t.Font = std::make_shared<const TFont>(f);
+  t.Runs.push_back(TTextRun{x, y, texto});
   t.Clipped = false;
   t.Clip = TRectMM{x, y - 5, 100, 8};
   return t;
@@ -59,15 +65,11 @@ TPreparedReport Pagina() {
   cortado.Clipped = true;
   cortado.Clip = TRectMM{10, 38, 40, 10};
   p.Items.push_back(cortado);
-  TTextItem girado = Texto("Arial", 30, 40, 150, "GIRADO 45");
-  girado.Font.Color = TColor{200, 30, 30, 255};
+  TTextItem girado = Texto("Arial", 30, 40, 150, "GIRADO 45", false, TColor{200, 30, 30, 255});
   girado.Angle = 45;
-  girado.Center = TPointMM{80, 145};
+  girado.Clip = TRectMM{40, 141, 80, 8};  // turns around (80, 145)
   p.Items.push_back(girado);
-  TTextItem sublinhado = Texto("Courier New", 10, 120, 20, "sublinhado");
-  sublinhado.Font.Underline = true;
-  sublinhado.Font.Italic = true;
-  p.Items.push_back(sublinhado);
+  p.Items.push_back(Texto("Courier New", 10, 120, 20, "sublinhado", false, clBlack, true, true));
   TTextItem linhas = Texto("Arial", 8, 120, 40, "primeira linha");
   linhas.Runs.push_back(TTextRun{120, 44, "segunda linha"});
   p.Items.push_back(linhas);
