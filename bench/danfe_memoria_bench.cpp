@@ -12,12 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "NotaSintetica.h"
 #include "ContaHeap.h"
 #include "nfe/danfere/FrmDANF.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
@@ -26,55 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The source's items repeated in order up to `itens`, renumbered (as
-// danfe_pdf_bench and the peers' make_synth.py make it).
-std::string Sintetica(const std::string& fonte, int itens) {
-  static const std::regex det(R"(<det nItem="\d+">[\s\S]*?</det>)");
-  std::vector<std::string> corpos;
-  size_t inicio = std::string::npos, fim = 0, fimPrimeiro = 0, inicioSegundo = 0;
-  for (auto it = std::sregex_iterator(fonte.begin(), fonte.end(), det); it != std::sregex_iterator(); ++it) {
-    const size_t pos = static_cast<size_t>(it->position());
-    if (inicio == std::string::npos) {
-      inicio = pos;
-      fimPrimeiro = pos + static_cast<size_t>(it->length());
-    } else if (corpos.size() == 1) {
-      inicioSegundo = pos;
-    }
-    fim = pos + static_cast<size_t>(it->length());
-    corpos.push_back(it->str());
-  }
-  if (corpos.empty()) return fonte;
-  const std::string sep = corpos.size() > 1 ? fonte.substr(fimPrimeiro, inicioSegundo - fimPrimeiro) : "\n";
-  std::string out = fonte.substr(0, inicio);
-  for (int i = 0; i < itens; ++i) {
-    if (i) out += sep;
-    const std::string& corpo = corpos[static_cast<size_t>(i) % corpos.size()];
-    out += "<det nItem=\"" + std::to_string(i + 1) + "\">" + corpo.substr(corpo.find('>') + 1);
-  }
-  return out + fonte.substr(fim);
-}
-
-std::string Nota(int itens) {
-  const fs::path ref = fs::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "nfe_v4.00_41itens_7dup.xml";
-  if (!fs::exists(ref)) return {};
-  std::string n = Ler(ref);
-  return itens == 41 ? n : Sintetica(n, itens);
-}
-
 benchmark::Counter Bytes(size_t n) {
   return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
 void DanfeMemoria(benchmark::State& state) {
   const int itens = static_cast<int>(state.range(0));
-  const std::string xml = Nota(itens);
+  const std::string xml = nota_sintetica::Nota(itens);
   if (xml.empty()) {
     state.SkipWithError("../shared/reference ausente");
     return;

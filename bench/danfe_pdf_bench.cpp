@@ -10,12 +10,10 @@
 
 #include <QGuiApplication>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 
+#include "NotaSintetica.h"
 #include "nfe/danfere/DANFEPdf.h"
 #include "nfe/danfere/FrmDANF.h"
 #include "nfe/ws/FiscNFeNotasFiscais.h"
@@ -25,50 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Ler(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The source's items repeated in order up to `itens`, renumbered.
-std::string Sintetica(const std::string& fonte, int itens) {
-  static const std::regex det(R"(<det nItem="\d+">[\s\S]*?</det>)");
-  std::vector<std::string> corpos;
-  size_t inicio = std::string::npos, fim = 0, fimPrimeiro = 0, inicioSegundo = 0;
-  for (auto it = std::sregex_iterator(fonte.begin(), fonte.end(), det); it != std::sregex_iterator(); ++it) {
-    const size_t pos = static_cast<size_t>(it->position());
-    if (inicio == std::string::npos) {
-      inicio = pos;
-      fimPrimeiro = pos + static_cast<size_t>(it->length());
-    } else if (corpos.size() == 1) {
-      inicioSegundo = pos;
-    }
-    fim = pos + static_cast<size_t>(it->length());
-    corpos.push_back(it->str());
-  }
-  if (corpos.empty()) return fonte;
-  const std::string sep = corpos.size() > 1 ? fonte.substr(fimPrimeiro, inicioSegundo - fimPrimeiro) : "\n";
-  std::string out = fonte.substr(0, inicio);
-  for (int i = 0; i < itens; ++i) {
-    if (i) out += sep;
-    const std::string& corpo = corpos[static_cast<size_t>(i) % corpos.size()];
-    out += "<det nItem=\"" + std::to_string(i + 1) + "\">" + corpo.substr(corpo.find('>') + 1);
-  }
-  return out + fonte.substr(fim);
-}
-
 const std::string& Nota(int itens) {
-  static std::string n41, n990;
-  std::string& n = itens == 41 ? n41 : n990;
-  if (n.empty()) {
-    const fs::path ref = fs::path(FISC_PROJECT_ROOT) / ".." / "shared" / "reference" / "nfe" / "nfe_v4.00_41itens_7dup.xml";
-    if (!fs::exists(ref)) return n;
-    n = Ler(ref);
-    if (itens != 41) n = Sintetica(n, itens);
-  }
-  return n;
+  static const std::string n41 = nota_sintetica::Nota(41), n990 = nota_sintetica::Nota(990);
+  return itens == 41 ? n41 : n990;
 }
 
 // One road's runs on the printer's form or the toolkit-free components.

@@ -7,6 +7,13 @@ function(fisc_warnings target)
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
     -Wconversion -Wsign-conversion)
+  # GCC 12 at -O2 reports its own library's inlined code: reading a file
+  # through istreambuf_iterator (null dereference) and string concatenation
+  # (restrict, GCC bug 105329). Both are fixed in GCC 13; only the optimized
+  # builds see them, since the analysis needs the optimizer.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference -Wno-restrict>)
+  endif()
   if(FISC_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -27,7 +27,7 @@ bool DbfDate::Valid() const {
 
 std::string DbfDate::ToDtos() const {
   if (!Valid()) return "        ";
-  char buf[16];
+  char buf[40];  // room for any int, so the compiler sees no truncation
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
   return buf;
 }
