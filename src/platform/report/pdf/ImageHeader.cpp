@@ -1,6 +1,7 @@
 #include "platform/report/pdf/ImageHeader.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace fisc::report {
 
@@ -53,9 +54,11 @@ std::optional<TImageHeader> ReadImageHeader(std::string_view b) {
     return std::nullopt;
   }
   if (b.size() >= 26 && b.substr(0, 2) == "BM") {
-    int32_t w = Le32(b, 18), h = Le32(b, 22);
-    if (h < 0) h = -h;
-    if (w > 0 && h > 0) return TImageHeader{TImageHeader::ikBmp, w, h, 0};
+    // A negative height means rows from the top; the most negative one has
+    // no positive twin and is no picture.
+    const int32_t w = Le32(b, 18);
+    const int64_t h = std::abs(static_cast<int64_t>(Le32(b, 22)));
+    if (w > 0 && h > 0 && h <= INT32_MAX) return TImageHeader{TImageHeader::ikBmp, w, static_cast<int>(h), 0};
   }
   return std::nullopt;
 }

@@ -156,6 +156,7 @@ TPicture DecodePicture(const TPicture& picture) {
   const std::optional<TImageHeader> h = ReadImageHeader(picture.Encoded());
   if (!h) {
     if (picture.Encoded().compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return Png(picture);
+    if (picture.Encoded().compare(0, 2, "BM") == 0) return Bmp(picture);  // says what is wrong with it
     Recusar(picture, "formato de imagem desconhecido (use PNG, JPEG ou BMP)");
   }
   switch (h->Kind) {

@@ -139,6 +139,8 @@ std::vector<Recusada> Recusadas() {
       {"logo-cmyk.jpg", cmyk, "CMYK"},
       {"logo-rle.bmp", Bmp(2, 2, 8, 1, std::string(8, '\0')), "BMP compactado"},
       {"cortado.bmp", bmp.substr(0, bmp.size() / 2), "BMP inválido"},
+      {"altura-impossivel.bmp", Bmp(2, INT32_MIN, 24, 0, std::string(8, '\0')), "grandes demais"},
+      {"so-o-comeco.bmp", "BM\x10", "BMP inválido"},
       {"enorme.bmp", Bmp(100000, 100000, 24, 0, std::string(16, '\0')), "grandes demais"},
       {"cortado.png", png.substr(0, png.size() / 2), "PNG inválido"},
       {"logo.tif", std::string("II*\0qualquer coisa", 18), "formato de imagem desconhecido"},
